@@ -1,0 +1,42 @@
+#include "platform/thread.h"
+
+#include <thread>
+
+namespace qrv::platform {
+
+void bindCurrentThread(detail::ThreadRecord* record);  // clock.cpp
+
+Thread::Thread(Clock& clock, std::string name) : Waitable(clock, "thread '" + name + "'") {
+  record_.name = std::move(name);
+}
+
+std::shared_ptr<Thread> Thread::start(Clock& clock, std::string name, std::function<void()> body) {
+  auto thread = std::make_shared<Thread>(clock, std::move(name));
+  // Registered while the starter still runs, so virtual time cannot move before the
+  // new thread has had its turn.
+  clock.registerThread(thread->record_);
+  std::thread([thread, body = std::move(body)] { thread->run(body); }).detach();
+  return thread;
+}
+
+void Thread::run(const std::function<void()>& body) {
+  bindCurrentThread(&record_);
+  body();
+  bindCurrentThread(nullptr);
+  // Finishing and leaving the clock happen under one hold of its lock: a joiner woken
+  // here may destroy the clock as soon as the lock is free, and virtual time must not
+  // move between the two.
+  clock_.unregisterThread(record_, [this] {
+    finished_ = true;
+    releaseWaitersLocked();
+  });
+}
+
+bool Thread::join(uint32_t timeoutMs) { return waitForSingle(*this, timeoutMs) == kWaitObject0; }
+
+bool Thread::finished() const {
+  std::lock_guard lk(clock_.lock());
+  return finished_;
+}
+
+}  // namespace qrv::platform
