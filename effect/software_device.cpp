@@ -1,0 +1,118 @@
+#include "software_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vs_machine.h"
+
+namespace tunnelux {
+
+SoftwareDevice::SoftwareDevice(int width, int height, const CandidateDevice& kind)
+    : frame_(width, height), kind_(kind) {}
+
+void SoftwareDevice::clear(uint32_t rgb) {
+    std::fill(frame_.color.begin(), frame_.color.end(), rgb & 0xFFFFFFu);
+    std::fill(frame_.depth.begin(), frame_.depth.end(), 1.0f);
+}
+
+void SoftwareDevice::setTexture(int stage, const Texture* texture) {
+    if (stage >= 0 && stage < kTextureStages) textures_[static_cast<size_t>(stage)] = texture;
+}
+
+const Texture* SoftwareDevice::texture(int stage) const {
+    return stage >= 0 && stage < kTextureStages ? textures_[static_cast<size_t>(stage)] : nullptr;
+}
+
+void SoftwareDevice::setVertexShaderConstant(int reg, const Vec4& value) {
+    if (reg >= 0 && reg < kVsConstCount) constants_[static_cast<size_t>(reg)] = value;
+}
+
+Vec4 SoftwareDevice::vertexShaderConstant(int reg) const {
+    return reg >= 0 && reg < kVsConstCount ? constants_[static_cast<size_t>(reg)] : Vec4{};
+}
+
+void SoftwareDevice::setLight(int index, const DirectionalLight& light) {
+    if (index < 0) return;
+    if (lights_.size() <= static_cast<size_t>(index)) lights_.resize(static_cast<size_t>(index) + 1);
+    lights_[static_cast<size_t>(index)] = light;
+}
+
+void SoftwareDevice::fetchInputs(const uint8_t* vertex, Vec4* inputs) const {
+    for (int i = 0; i < kVsInputCount; ++i) inputs[i] = {0, 0, 0, 1};
+    for (const VsDeclaration& d : program_->declarations) {
+        for (const VertexElement& e : vertices_->layout.elements) {
+            if (e.usage != d.usage || e.usageIndex != d.usageIndex) continue;
+            const uint8_t* p = vertex + e.offset;
+            Vec4& in = inputs[d.reg];
+            switch (e.type) {
+                case VertexElement::Type::Float2: std::memcpy(&in.x, p, 8); break;
+                case VertexElement::Type::Float3: std::memcpy(&in.x, p, 12); break;
+                case VertexElement::Type::Float4: std::memcpy(&in.x, p, 16); break;
+                case VertexElement::Type::Color: {
+                    uint32_t c;
+                    std::memcpy(&c, p, 4);
+                    in = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+                    break;
+                }
+            }
+            break;
+        }
+    }
+}
+
+bool SoftwareDevice::drawIndexed(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) {
+    if (!program_ || !vertices_ || !indices_ || primitiveCount <= 0) return false;
+    if (primitiveCount > kind_.caps.maxPrimitiveCount) return false;
+    int needed = kind == PrimitiveKind::TriangleStrip ? primitiveCount + 2 : primitiveCount * 3;
+    if (startIndex < 0 || static_cast<size_t>(startIndex + needed) > indices_->indices.size()) return false;
+    for (int i = 0; i < needed; ++i) {
+        int v = indices_->indices[static_cast<size_t>(startIndex + i)] + baseVertex;
+        if (v < 0 || v >= vertices_->count) return false;
+    }
+    transformed_.resize(static_cast<size_t>(vertices_->count));
+    Vec4 inputs[kVsInputCount];
+    VsOutputs out;
+    for (int v = 0; v < vertices_->count; ++v) {
+        fetchInputs(vertices_->bytes.data() + static_cast<size_t>(v) * vertices_->layout.stride, inputs);
+        runVertexProgram(*program_, constants_.data(), inputs, out);
+        ClipVertex& cv = transformed_[static_cast<size_t>(v)];
+        cv.pos = out.position;
+        cv.color = out.color[0];
+        cv.u = out.tex[0].x;
+        cv.v = out.tex[0].y;
+    }
+    drawAssembled(kind, transformed_, indices_->indices.data(), startIndex, primitiveCount, baseVertex);
+    return true;
+}
+
+bool SoftwareDevice::drawClipVertices(PrimitiveKind kind, const ClipVertex* vertices, int count) {
+    int prims = kind == PrimitiveKind::TriangleStrip ? count - 2 : count / 3;
+    if (prims <= 0 || prims > kind_.caps.maxPrimitiveCount) return false;
+    const Texture* tex = textures_[0];
+    for (int p = 0; p < prims; ++p) {
+        int i0 = kind == PrimitiveKind::TriangleStrip ? p : 3 * p;
+        // Odd triangles of a strip run the other way round; swap to keep one winding.
+        bool odd = kind == PrimitiveKind::TriangleStrip && (p & 1);
+        const ClipVertex& a = vertices[odd ? i0 + 1 : i0];
+        const ClipVertex& b = vertices[odd ? i0 : i0 + 1];
+        rasterizeTriangle(frame_, states_, tex, a, b, vertices[i0 + 2], stats_);
+    }
+    return true;
+}
+
+void SoftwareDevice::drawAssembled(PrimitiveKind kind, const std::vector<ClipVertex>& verts, const uint16_t* idx,
+                                   int start, int primitiveCount, int baseVertex) {
+    const Texture* tex = textures_[0];
+    auto at = [&](int i) -> const ClipVertex& { return verts[static_cast<size_t>(idx[start + i] + baseVertex)]; };
+    for (int p = 0; p < primitiveCount; ++p) {
+        if (kind == PrimitiveKind::TriangleStrip) {
+            bool odd = p & 1;
+            rasterizeTriangle(frame_, states_, tex, at(odd ? p + 1 : p), at(odd ? p : p + 1), at(p + 2), stats_);
+        } else {
+            rasterizeTriangle(frame_, states_, tex, at(3 * p), at(3 * p + 1), at(3 * p + 2), stats_);
+        }
+    }
+}
+
+}  // namespace tunnelux

@@ -1,0 +1,95 @@
+#include "texture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tunnelux {
+namespace {
+
+int mirror(int i, int n) {
+    if (i < 0) return std::min(-i - 1, n - 1);
+    if (i >= n) return std::max(2 * n - i - 1, 0);
+    return i;
+}
+
+// One axis of the reduction: weights 1, 3, 3, 1 over the texels 2k-1 .. 2k+2.
+void reduceRow(const float* src, int n, int stride, float* dst, int outN, int outStride) {
+    static const float kW[4] = {1.0f / 8, 3.0f / 8, 3.0f / 8, 1.0f / 8};
+    for (int k = 0; k < outN; ++k) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int t = 0; t < 4; ++t) {
+            int i = n == 1 ? 0 : mirror(2 * k - 1 + t, n);
+            for (int c = 0; c < 4; ++c) acc[c] += kW[t] * src[i * stride + c];
+        }
+        for (int c = 0; c < 4; ++c) dst[k * outStride + c] = acc[c];
+    }
+}
+
+}  // namespace
+
+Image reduceTriangleMirror(const Image& src) {
+    int w = src.width, h = src.height;
+    int ow = std::max(1, w / 2), oh = std::max(1, h / 2);
+    std::vector<float> in(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < src.pixels.size(); ++i) {
+        uint32_t p = src.pixels[i];
+        in[i * 4 + 0] = static_cast<float>(channelA(p));
+        in[i * 4 + 1] = static_cast<float>(channelR(p));
+        in[i * 4 + 2] = static_cast<float>(channelG(p));
+        in[i * 4 + 3] = static_cast<float>(channelB(p));
+    }
+    // Horizontal pass (w -> ow), then vertical (h -> oh).
+    std::vector<float> mid(static_cast<size_t>(ow) * h * 4);
+    for (int y = 0; y < h; ++y)
+        if (w == 1) std::copy_n(&in[static_cast<size_t>(y) * 4], 4, &mid[static_cast<size_t>(y) * 4]);
+        else reduceRow(&in[static_cast<size_t>(y) * w * 4], w, 4, &mid[static_cast<size_t>(y) * ow * 4], ow, 4);
+    std::vector<float> out(static_cast<size_t>(ow) * oh * 4);
+    for (int x = 0; x < ow; ++x)
+        reduceRow(&mid[static_cast<size_t>(x) * 4], h, ow * 4, &out[static_cast<size_t>(x) * 4], oh, ow * 4);
+    Image r(ow, oh);
+    for (size_t i = 0; i < r.pixels.size(); ++i) {
+        auto ch = [&](int c) { return std::clamp(static_cast<int>(out[i * 4 + static_cast<size_t>(c)] + 0.5f), 0, 255); };
+        r.pixels[i] = packArgb(ch(0), ch(1), ch(2), ch(3));
+    }
+    return r;
+}
+
+Texture Texture::fromImage(const Image& base, bool colourKeyBlack) {
+    Texture t;
+    Image top = base;
+    if (colourKeyBlack)
+        for (uint32_t& p : top.pixels)
+            if (p == 0xFF000000u) p = 0;
+    t.levels_.push_back(std::move(top));
+    while (t.levels_.back().width > 1 || t.levels_.back().height > 1)
+        t.levels_.push_back(reduceTriangleMirror(t.levels_.back()));
+    return t;
+}
+
+Vec4 Texture::sample(float u, float v, int lod) const {
+    const Image& img = levels_[static_cast<size_t>(std::clamp(lod, 0, levelCount() - 1))];
+    float fx = u * static_cast<float>(img.width) - 0.5f;
+    float fy = v * static_cast<float>(img.height) - 0.5f;
+    if (!(std::fabs(fx) < 1e8f && std::fabs(fy) < 1e8f)) return {};
+    float flx = std::floor(fx), fly = std::floor(fy);
+    // Weights in 1/256 steps: plenty for 8-bit texels, and integer arithmetic is quick.
+    uint32_t ax = static_cast<uint32_t>((fx - flx) * 256.0f), ay = static_cast<uint32_t>((fy - fly) * 256.0f);
+    long ix = static_cast<long>(flx), iy = static_cast<long>(fly);
+    auto wrap = [](long i, int n) {
+        if ((n & (n - 1)) == 0) return static_cast<int>(i & (n - 1));
+        long m = i % n;
+        return static_cast<int>(m < 0 ? m + n : m);
+    };
+    int x0 = wrap(ix, img.width), x1 = wrap(ix + 1, img.width);
+    int y0 = wrap(iy, img.height), y1 = wrap(iy + 1, img.height);
+    uint32_t p00 = img.at(x0, y0), p10 = img.at(x1, y0), p01 = img.at(x0, y1), p11 = img.at(x1, y1);
+    auto mix = [&](int shift) {
+        uint32_t c00 = (p00 >> shift) & 0xFF, c10 = (p10 >> shift) & 0xFF;
+        uint32_t c01 = (p01 >> shift) & 0xFF, c11 = (p11 >> shift) & 0xFF;
+        uint32_t top = c00 * (256 - ax) + c10 * ax, bottom = c01 * (256 - ax) + c11 * ax;
+        return static_cast<float>(top * (256 - ay) + bottom * ay) * (1.0f / (255.0f * 65536.0f));
+    };
+    return {mix(16), mix(8), mix(0), mix(24)};
+}
+
+}  // namespace tunnelux

@@ -1,0 +1,296 @@
+// Device selection by requirement level, and the software rasterizer's pipeline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "device_caps.h"
+#include "font_locator.h"
+#include "software_device.h"
+#include "texture.h"
+#include "timer_set.h"
+#include "tunnel_scene.h"
+
+namespace tunnelux {
+namespace {
+
+DeviceCaps fullCaps() { return describeAdapter("Generic display adapter").hardware; }
+
+struct SelectionCase {
+    const char* name;
+    AdapterDescription adapter;
+    int level;
+    bool found;
+    VertexProcessing processing;
+};
+
+AdapterDescription withCaps(void (*change)(DeviceCaps&)) {
+    AdapterDescription a{"Test adapter", fullCaps()};
+    change(a.hardware);
+    return a;
+}
+
+TEST(DeviceSelection, ByRequirementLevelAndAdapter) {
+    const SelectionCase cases[] = {
+        {"our rasterizer, level 2", describeAdapter(kSoftwareAdapterName), 2, true, VertexProcessing::Hardware},
+        {"Intel part, level 0", describeAdapter("Intel(R) 82852/82855 GM/GME Graphics"), 0, true,
+         VertexProcessing::Hardware},
+        {"intel part in lower case, level 2", describeAdapter("mobile intel 915"), 2, true, VertexProcessing::Software},
+        {"SiS part, level 2", describeAdapter("SiS 661FX"), 2, true, VertexProcessing::Software},
+        {"no vertex shader 1.1 in hardware", withCaps([](DeviceCaps& c) { c.vertexShaderMinor = 0; }), 2, true,
+         VertexProcessing::Software},
+        {"point size 0 in hardware", withCaps([](DeviceCaps& c) { c.maxPointSize = 0; }), 2, true,
+         VertexProcessing::Software},
+        {"no hardware lights", withCaps([](DeviceCaps& c) { c.positionalLights = false; }), 2, true,
+         VertexProcessing::Software},
+        {"vertex shader 2.0", withCaps([](DeviceCaps& c) { c.vertexShaderMajor = 2; c.vertexShaderMinor = 0; }), 2,
+         true, VertexProcessing::Hardware},
+        {"no dot-product-3 at level 2", withCaps([](DeviceCaps& c) { c.dotProduct3 = false; }), 2, false, {}},
+        {"no dot-product-3 at level 0", withCaps([](DeviceCaps& c) { c.dotProduct3 = false; }), 0, true,
+         VertexProcessing::Hardware},
+        {"16383 primitives at level 2", withCaps([](DeviceCaps& c) { c.maxPrimitiveCount = 16383; }), 2, false, {}},
+        {"16383 primitives at level 0", withCaps([](DeviceCaps& c) { c.maxPrimitiveCount = 16383; }), 0, true,
+         VertexProcessing::Hardware},
+        {"8191 primitives at level 0", withCaps([](DeviceCaps& c) { c.maxPrimitiveCount = 8191; }), 0, false, {}},
+        {"8192 primitives at level 0", withCaps([](DeviceCaps& c) { c.maxPrimitiveCount = 8192; }), 0, true,
+         VertexProcessing::Hardware},
+        {"no destination blend one", withCaps([](DeviceCaps& c) { c.destBlendOne = false; }), 0, false, {}},
+        {"no source blend one", withCaps([](DeviceCaps& c) { c.srcBlendOne = false; }), 2, false, {}},
+    };
+    for (const SelectionCase& c : cases) {
+        CandidateDevice chosen;
+        ASSERT_EQ(selectDevice(c.adapter, c.level, chosen), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(chosen.processing, c.processing) << c.name;
+        }
+    }
+}
+
+TEST(DeviceSelection, HardwareFlagDecidesTheSceneDevice) {
+    ManualTimeSource time;
+    CountingSleeper sleeper;
+    for (int flag : {0, 1}) {
+        TunnelScene scene;
+        scene.setTimeSource(&time);
+        scene.setSleeper(&sleeper);
+        scene.setHardwareFlag(flag);
+        ASSERT_TRUE(scene.configure());
+        ASSERT_TRUE(scene.createDevice(32, 20, describeAdapter("Intel 82865G")));
+        EXPECT_EQ(scene.device()->kind().processing,
+                  flag == 0 ? VertexProcessing::Hardware : VertexProcessing::Software)
+            << "flag " << flag;
+    }
+    TunnelScene scene;
+    scene.setTimeSource(&time);
+    ASSERT_TRUE(scene.configure());
+    EXPECT_FALSE(scene.createDevice(32, 20, withCaps([](DeviceCaps& c) { c.dotProduct3 = false; })));
+    EXPECT_FALSE(scene.hasDevice());
+    EXPECT_NE(scene.log().back().find("requirement level 2"), std::string::npos);
+}
+
+// A device over a small frame and helpers to draw flat, screen-filling shapes.
+class Raster : public ::testing::Test {
+protected:
+    SoftwareDevice device{16, 8, {VertexProcessing::Software, fullCaps()}};
+
+    static ClipVertex at(float x, float y, float z, float w, Vec4 colour, float u = 0, float v = 0) {
+        ClipVertex c;
+        c.pos = {x * w, y * w, z * w, w};
+        c.color = colour;
+        c.u = u;
+        c.v = v;
+        return c;
+    }
+
+    void fullQuad(float z, Vec4 colour) {
+        ClipVertex q[4] = {at(-1, -1, z, 1, colour), at(1, -1, z, 1, colour), at(-1, 1, z, 1, colour),
+                           at(1, 1, z, 1, colour)};
+        ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleStrip, q, 4));
+    }
+
+    uint32_t pixel(int x, int y) const { return device.frame().color[static_cast<size_t>(y) * 16 + x]; }
+};
+
+TEST_F(Raster, NeighbouringTrianglesCoverEveryPixelOnce) {
+    device.clear(0);
+    device.states().zEnable = false;
+    device.states().alphaBlend = true;
+    device.states().srcBlend = device.states().destBlend = BlendFactor::One;
+    fullQuad(0.5f, {0.25f, 0.25f, 0.25f, 1});
+    EXPECT_EQ(device.stats().pixelsWritten, 16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(pixel(x, y), 0x404040u) << x << "," << y;
+    fullQuad(0.5f, {0.25f, 0.5f, 1, 1});  // one-one blending adds and saturates
+    EXPECT_EQ(pixel(3, 3), 0x80C0FFu);
+}
+
+TEST_F(Raster, DepthTestAndDepthWrites) {
+    device.clear(0x123456);
+    fullQuad(0.3f, {1, 0, 0, 1});
+    fullQuad(0.6f, {0, 1, 0, 1});
+    EXPECT_EQ(pixel(5, 5), 0xFF0000u) << "the farther quad is hidden";
+    fullQuad(0.1f, {0, 0, 1, 1});
+    EXPECT_EQ(pixel(5, 5), 0x0000FFu);
+    device.states().zWrite = false;
+    fullQuad(0.05f, {1, 1, 1, 1});
+    device.states().zWrite = true;
+    fullQuad(0.07f, {0, 1, 0, 1});
+    EXPECT_EQ(pixel(5, 5), 0x00FF00u) << "the nearer quad wrote no depth";
+    device.states().zEnable = false;
+    fullQuad(0.9f, {1, 0, 1, 1});
+    EXPECT_EQ(pixel(5, 5), 0xFF00FFu);
+}
+
+TEST_F(Raster, TextureModulatesAndAlphaTestDropsTheColourKey) {
+    Image img(2, 1);
+    img.at(0, 0) = 0xFF000000u;  // keyed to transparent
+    img.at(1, 0) = 0xFF80FF40u;
+    Texture tex = Texture::fromImage(img, true);
+    EXPECT_EQ(tex.level(0).at(0, 0), 0u);
+    EXPECT_EQ(tex.level(0).at(1, 0), 0xFF80FF40u);
+    device.setTexture(0, &tex);
+    device.clear(0x0000FF);
+    device.states().alphaTest = true;
+    // u in 0.25 .. 0.25 samples texel 0's centre; 0.75 texel 1's.
+    ClipVertex q[4] = {at(-1, -1, 0.5f, 1, {1, 0.5f, 1, 1}, 0.75f, 0), at(0, -1, 0.5f, 1, {1, 0.5f, 1, 1}, 0.75f, 0),
+                       at(-1, 1, 0.5f, 1, {1, 0.5f, 1, 1}, 0.75f, 0), at(0, 1, 0.5f, 1, {1, 0.5f, 1, 1}, 0.75f, 0)};
+    ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleStrip, q, 4));
+    EXPECT_EQ(pixel(2, 4), 0x808040u) << "texture times diffuse";
+    for (ClipVertex& c : q) {
+        c.u = 0.25f;
+        c.pos.x += 1;
+    }
+    ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleStrip, q, 4));
+    EXPECT_EQ(pixel(12, 4), 0x0000FFu) << "the keyed texel fails the alpha test";
+}
+
+TEST_F(Raster, InterpolationIsPerspectiveCorrect) {
+    device.clear(0);
+    device.states().zEnable = false;
+    // Left edge at w = 1 with red 0, right edge at w = 3 with red 1.
+    ClipVertex q[4] = {at(-1, -1, 0.5f, 1, {0, 0, 0, 1}), at(1, -1, 0.5f, 3, {1, 0, 0, 1}),
+                       at(-1, 1, 0.5f, 1, {0, 0, 0, 1}), at(1, 1, 0.5f, 3, {1, 0, 0, 1})};
+    ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleStrip, q, 4));
+    // Pixel 7 is centred at s = 7.5 / 16 across the screen.
+    double s = 7.5 / 16, t = (s / 3) / ((1 - s) / 1 + s / 3);
+    int red = static_cast<int>((pixel(7, 4) >> 16) & 0xFF);
+    EXPECT_NEAR(red, t * 255, 2);
+    EXPECT_LT(red, 100) << "affine interpolation would give about 120";
+}
+
+TEST_F(Raster, TrianglesThroughTheNearPlaneAreClipped) {
+    device.clear(0);
+    device.states().zEnable = false;
+    // One vertex behind the eye (w < 0), two in front.
+    ClipVertex a = at(-1, -1, 0.5f, 1, {1, 1, 1, 1});
+    ClipVertex b = at(1, -1, 0.5f, 1, {1, 1, 1, 1});
+    ClipVertex c;
+    c.pos = {0, 2, -1, -0.5f};
+    c.color = {1, 1, 1, 1};
+    ClipVertex tri[3] = {a, b, c};
+    ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleList, tri, 3));
+    EXPECT_GT(device.stats().pixelsWritten, 0);
+    EXPECT_LT(device.stats().pixelsWritten, 16 * 8);
+    EXPECT_EQ(pixel(8, 7), 0xFFFFFFu) << "the part in front is drawn";
+    EXPECT_EQ(pixel(8, 0), 0u) << "the part behind is not";
+}
+
+TEST_F(Raster, CullModesThrowAwayOneWinding) {
+    struct Case {
+        CullMode mode;
+        bool clockwiseDrawn, counterDrawn;
+    };
+    for (Case c : {Case{CullMode::Off, true, true}, Case{CullMode::CounterClockwise, true, false},
+                   Case{CullMode::Clockwise, false, true}}) {
+        device.clear(0);
+        device.resetStats();
+        device.states().cull = c.mode;
+        // On screen (y down): top left, top right, bottom left is clockwise.
+        ClipVertex cw[3] = {at(-1, 1, 0.5f, 1, {1, 1, 1, 1}), at(1, 1, 0.5f, 1, {1, 1, 1, 1}),
+                            at(-1, -1, 0.5f, 1, {1, 1, 1, 1})};
+        ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleList, cw, 3));
+        EXPECT_EQ(device.stats().trianglesDrawn == 1, c.clockwiseDrawn);
+        std::swap(cw[1], cw[2]);
+        device.resetStats();
+        ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleList, cw, 3));
+        EXPECT_EQ(device.stats().trianglesDrawn == 1, c.counterDrawn);
+    }
+}
+
+TEST(SoftwareDeviceDraw, RefusesBadIndexedDraws) {
+    SoftwareDevice device(8, 8, {VertexProcessing::Software, fullCaps()});
+    VertexLayout layout{12, {{VsUsage::Position, 0, 0, VertexElement::Type::Float3}}};
+    VertexBuffer vb(layout, 3);
+    IndexBuffer ib(3);
+    ib.indices = {0, 1, 2};
+    VsProgram program;
+    EXPECT_FALSE(device.drawIndexed(PrimitiveKind::TriangleList, 0, 0, 1)) << "nothing set";
+    device.setVertexShader(&program);
+    device.setStreamSource(&vb);
+    device.setIndices(&ib);
+    EXPECT_TRUE(device.drawIndexed(PrimitiveKind::TriangleList, 0, 0, 1));
+    EXPECT_FALSE(device.drawIndexed(PrimitiveKind::TriangleList, 1, 0, 1)) << "index 2 + 1 is past the stream";
+    EXPECT_FALSE(device.drawIndexed(PrimitiveKind::TriangleList, 0, 0, 2)) << "more indices than there are";
+    SoftwareDevice small(8, 8, {VertexProcessing::Software, describeAdapter("x").hardware});
+    EXPECT_FALSE(small.drawIndexed(PrimitiveKind::TriangleStrip, 0, 0, 2000000)) << "over the primitive limit";
+}
+
+TEST(TextureChain, FullChainByMirroredTriangleFilter) {
+    Texture t = Texture::fromImage(Image(512, 512, 0xFF404040u), true);
+    EXPECT_EQ(t.levelCount(), 10);
+    EXPECT_EQ(t.level(9).width, 1);
+    EXPECT_EQ(t.level(9).at(0, 0), 0xFF404040u) << "a flat picture stays flat";
+    EXPECT_EQ(Texture::fromImage(Image(64, 32), false).levelCount(), 7);
+
+    Image row(4, 1);
+    const uint32_t values[4] = {0, 0, 255, 255};
+    for (int x = 0; x < 4; ++x) row.at(x, 0) = packArgb(255, static_cast<int>(values[x]), 0, 0);
+    Image half = reduceTriangleMirror(row);
+    ASSERT_EQ(half.width, 2);
+    // (1 * p0 + 3 * p0 + 3 * p1 + 1 * p2) / 8 with p[-1] mirrored to p0; likewise p[4] to p3.
+    EXPECT_EQ(channelR(half.at(0, 0)), 32);
+    EXPECT_EQ(channelR(half.at(1, 0)), 223);
+    EXPECT_EQ(channelA(half.at(0, 0)), 255);
+}
+
+TEST(TextureChain, SamplingWrapsAndFiltersBetweenTexels) {
+    Image img(2, 2);
+    img.at(0, 0) = img.at(0, 1) = 0xFF000000u;
+    img.at(1, 0) = img.at(1, 1) = 0xFFFFFFFFu;
+    Texture t = Texture::fromImage(img, false);
+    EXPECT_FLOAT_EQ(t.sample(0.25f, 0.25f, 0).x, 0);
+    EXPECT_FLOAT_EQ(t.sample(0.75f, 0.25f, 0).x, 1);
+    EXPECT_FLOAT_EQ(t.sample(0.5f, 0.5f, 0).x, 0.5f);
+    EXPECT_FLOAT_EQ(t.sample(-0.25f, 0.25f, 0).x, 1) << "u wraps";
+    EXPECT_FLOAT_EQ(t.sample(1.25f, 3.25f, 0).x, 0);
+    EXPECT_NEAR(t.sample(0.25f, 0.25f, 5).x, 0.5f, 0.01) << "lod clamps to the last level";
+}
+
+TEST(Timers, FireAtMostOncePerFrameAndReArmFromNow) {
+    TimerSet timers;
+    EXPECT_FALSE(timers.set(0, 1, true, 0));
+    EXPECT_FALSE(timers.set(64, 1, true, 0));
+    EXPECT_FALSE(timers.set(5, 0, true, 0));
+    ASSERT_TRUE(timers.set(1, 0.01, true, 0));
+    ASSERT_TRUE(timers.set(63, 0.5, false, 0));
+    EXPECT_TRUE(timers.collectDue(0.009).empty());
+    EXPECT_EQ(timers.collectDue(0.01), std::vector<int>{1});
+    EXPECT_EQ(timers.collectDue(2.0), (std::vector<int>{1, 63})) << "an overdue timer fires once";
+    EXPECT_FALSE(timers.armed(63)) << "a one-shot timer is gone";
+    EXPECT_TRUE(timers.collectDue(2.005).empty()) << "re-armed at 2.0 + 0.01";
+    EXPECT_EQ(timers.collectDue(2.01), std::vector<int>{1});
+    timers.kill(1);
+    EXPECT_TRUE(timers.collectDue(10).empty());
+}
+
+TEST(FontLookup, FindsAReadableFontFile) {
+    std::string file = locateFontFile("Tahoma", true);
+    ASSERT_FALSE(file.empty()) << "fonts-dejavu-core or fonts-nanum should be installed";
+    EXPECT_FALSE(fallbackFontFile(true).empty());
+    FontRenderer font;
+    EXPECT_TRUE(font.create(file, 24, true));
+    EXPECT_GT(font.textWidth("Quorvane", 0.15f), 0.3f);
+    EXPECT_FALSE(FontRenderer().create("/nonexistent/font.ttf", 24, true));
+}
+
+}  // namespace
+}  // namespace tunnelux
