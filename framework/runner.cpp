@@ -1,0 +1,182 @@
+#include "framework/runner.h"
+
+#include "framework/canvas.h"
+#include "framework/font_faces.h"
+#include "framework/qt_desktop.h"
+#include "framework/window.h"
+#include "platform/real_clock.h"
+#include "platform/virtual_clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qrv::framework {
+
+std::string safeLabel(const std::string& label) {
+  std::string out;
+  for (char c : label) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    out += ok ? c : '_';
+  }
+  return out.empty() ? "shot" : out.substr(0, 64);
+}
+
+void Runner::requestScreenshot(const std::string& label) {
+  if (!app_) return;
+  app_->postCall([this, label] { takeScreenshots(label); });
+}
+
+std::vector<std::string> Runner::takeScreenshots(const std::string& label) {
+  std::vector<std::string> files;
+  if (!app_ || options_.screenshotsDir.empty()) return files;
+  QDir().mkpath(QString::fromStdString(options_.screenshotsDir));
+  ++shots_;
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%03d-", shots_);
+  for (Window* w : app_->topLevelWindows()) {
+    if (!w->visible() || !w->widget()) continue;
+    const std::string file = options_.screenshotsDir + "/" + prefix + safeLabel(label) + "-w" +
+                             std::to_string(w->handle()) + ".png";
+    if (w->snapshot().save(QString::fromStdString(file), "PNG")) files.push_back(file);
+  }
+  std::string line = "screenshot " + safeLabel(label) + ":";
+  for (const auto& f : files) line += " " + f.substr(options_.screenshotsDir.size() + 1);
+  app_->traceLine("runner", line);
+  return files;
+}
+
+namespace {
+
+// The stages of one run, so that main stays readable.
+struct Run {
+  ~Run() {
+    if (quieted) qInstallMessageHandler(previousHandler);
+  }
+  bool quieted = false;
+  QtMessageHandler previousHandler = nullptr;
+  RunnerOptions options;
+  std::unique_ptr<platform::Clock> clock;
+  std::unique_ptr<platform::Trace> trace;
+  std::unique_ptr<QApplication> qt;
+  std::unique_ptr<QtDesktop> realDesktop;
+  ResourceTable resources;
+  DefaultAnswers defaultAnswers;
+  NoMenuChoice noChoice;
+};
+
+// The offscreen platform reports every window feature it lacks; those notes say nothing
+// about the program, so a headless run keeps them off standard error.
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith("This plugin does not support")) return;
+  const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
+  std::fprintf(stderr, "%s\n", text.constData());
+}
+
+void setUpTrace(Run& run) {
+  run.trace = std::make_unique<platform::Trace>(*run.clock);
+  if (!run.options.trace) return;
+  run.trace->setSink([](const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  });
+}
+
+}  // namespace
+
+int Runner::main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* seam) {
+  Run run;
+  std::string error;
+  if (!takeRunnerOptions(argc, argv, &run.options, &error)) {
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quorvane", error.c_str());
+    return 2;
+  }
+  const RunnerOptions& o = run.options;
+  if (o.headless) {
+    // Before the QApplication exists, or Qt looks for a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    run.previousHandler = qInstallMessageHandler(quietOffscreenNotes);
+    run.quieted = true;
+    run.clock = std::make_unique<platform::VirtualClock>(platform::VirtualClock::Options{0x10000, true, "ui"});
+  } else {
+    run.clock = std::make_unique<platform::RealClock>();
+  }
+  setUpTrace(run);
+  // A test that runs the runner in-process has its QApplication already.
+  if (!QCoreApplication::instance()) run.qt = std::make_unique<QApplication>(argc, argv);
+  run.trace->add("runner", std::string("start ") + (o.headless ? "headless" : "interactive") +
+                               (o.scenario.empty() ? "" : " scenario=" + o.scenario));
+
+  if (seam && !seam->load(o, *run.clock, *run.trace, &error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    return 2;
+  }
+  if (!program.loadResources(run.resources, &error)) {
+    std::fprintf(stderr, "%s: resources: %s\n", argv[0], error.c_str());
+    return 1;
+  }
+  const uint16_t language = program.language();
+  if (language == 1042 && run.qt) {
+    // Message boxes, menus and tips of a Korean run use the Hangul face throughout.
+    QApplication::setFont(makeFont(FontChoice{FontFaces::koreanFace(), 12, 400, false}));
+  }
+  run.realDesktop = std::make_unique<QtDesktop>();
+  platform::Desktop* desktop = seam && seam->desktop() ? seam->desktop() : run.realDesktop.get();
+
+  ApplicationOptions ao;
+  ao.clock = run.clock.get();
+  ao.trace = run.trace.get();
+  ao.desktop = desktop;
+  ao.resources = &run.resources;
+  ao.language = language;
+  ao.loop = o.headless ? LoopKind::Clock : LoopKind::Qt;
+  ao.useSystemTray = !o.headless;
+  Application app(ao);
+  if (o.headless) {
+    MessageBoxAnswers* answers = seam ? seam->answers() : nullptr;
+    app.messageBoxes().setAnswers(answers ? answers : &run.defaultAnswers);
+    MenuChooser* chooser = seam ? seam->menuChooser() : nullptr;
+    app.menus().setChooser(chooser ? chooser : &run.noChoice);
+  }
+  Runner runner(o);
+  runner.attach(&app);
+  const std::vector<std::string> arguments(argv, argv + argc);
+  RunContext context{o, arguments, *run.clock, *run.trace, app, runner};
+
+  if (!program.start(context)) {
+    std::fprintf(stderr, "%s: the program did not start\n", argv[0]);
+    return 1;
+  }
+  if (seam) seam->start(context);
+
+  int code = 0;
+  const std::optional<uint64_t> untilMs =
+      o.untilSeconds ? std::optional<uint64_t>(static_cast<uint64_t>(std::llround(*o.untilSeconds * 1000.0)))
+                     : std::nullopt;
+  if (o.headless) {
+    const uint64_t start = run.clock->monotonicMs();
+    if (untilMs) {
+      const uint64_t now = run.clock->monotonicMs();
+      if (start + *untilMs > now) app.runFor(start + *untilMs - now);
+      code = app.exitCode();
+    } else {
+      code = app.run();
+    }
+  } else {
+    if (untilMs) QTimer::singleShot(static_cast<int>(std::min<uint64_t>(*untilMs, 0x7FFFFFFF)), [&app] { app.postQuit(0); });
+    code = app.run();
+  }
+  if (seam) seam->stop();
+  program.stop();
+  if (seam) seam->release();
+  run.trace->add("runner", "end exit=" + std::to_string(code));
+  return code;
+}
+
+}  // namespace qrv::framework

@@ -1,0 +1,113 @@
+#pragma once
+// The runner: starts the program in one of its two modes and runs it to its end.
+//   - interactive: the real display, Qt's loop on real time;
+//   - headless (--headless): Qt's offscreen platform, our loop on virtual time, message
+//     boxes answered by the scenario's next answer or their default button.
+// It takes its options off the command line first (runner_options.h), prints the trace
+// with --trace, writes screenshots on request with --screenshots, and hands the scenario
+// to a ScenarioSeam, where the simulated notebook is wired in by the program.
+
+#include "framework/application.h"
+#include "framework/menu.h"
+#include "framework/message_box.h"
+#include "framework/resources.h"
+#include "framework/runner_options.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qrv::framework {
+
+/// Asks for pictures of the top-level windows (a timeline's screenshot step).
+class ScreenshotRequests {
+ public:
+  virtual ~ScreenshotRequests() = default;
+  /// Any thread; the pictures are taken on the user-interface thread before it next waits.
+  virtual void requestScreenshot(const std::string& label) = 0;
+};
+
+/// What the program and the seam get once the run is set up. Valid for the run.
+struct RunContext {
+  const RunnerOptions& options;
+  /// The command line after the runner's options were taken off (argv[0] first).
+  const std::vector<std::string>& arguments;
+  platform::Clock& clock;
+  platform::Trace& trace;
+  Application& app;
+  ScreenshotRequests& screenshots;
+};
+
+/// Where the scenario (the simulated notebook) meets the run. The program supplies it.
+class ScenarioSeam {
+ public:
+  virtual ~ScenarioSeam() = default;
+  /// Loads what the options name (--scenario, --machine) before the windows exist.
+  /// False ends the run with exit code 2 and `error` on standard error.
+  virtual bool load(const RunnerOptions& options, platform::Clock& clock, platform::Trace& trace,
+                    std::string* error) = 0;
+  /// The desktop the windows see; null: the real screen.
+  virtual platform::Desktop* desktop() { return nullptr; }
+  /// Scripted message-box answers; null: default buttons in a headless run.
+  virtual MessageBoxAnswers* answers() { return nullptr; }
+  /// Scripted pop-up menu choices; null: none chosen in a headless run.
+  virtual MenuChooser* menuChooser() { return nullptr; }
+  /// The program's windows exist: start the timeline.
+  virtual void start(RunContext& context) = 0;
+  /// The run is over: stop the timeline (the windows still exist).
+  virtual void stop() = 0;
+  /// The program has stopped and its windows are gone: let go of what the run used.
+  virtual void release() {}
+};
+
+/// The program the runner runs.
+class RunnerProgram {
+ public:
+  virtual ~RunnerProgram() = default;
+  /// Fills the resource table; false ends the run with exit code 1.
+  virtual bool loadResources(ResourceTable& table, std::string* error) = 0;
+  /// The interface language (1042 Korean, else English).
+  virtual uint16_t language() = 0;
+  /// Creates the program's windows and starts its work; false ends the run (exit code 1).
+  virtual bool start(RunContext& context) = 0;
+  /// Ends the program's work and destroys its windows.
+  virtual void stop() = 0;
+};
+
+class Runner final : public ScreenshotRequests {
+ public:
+  /// The whole run: takes the runner's options off argv, sets Qt's platform, makes the
+  /// clock, the trace, the QApplication and the Application, runs `program` (with
+  /// `seam`, which may be null) to its end and returns the exit code.
+  static int main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* seam);
+
+  explicit Runner(const RunnerOptions& options) : options_(options) {}
+  void requestScreenshot(const std::string& label) override;
+  /// Writes a picture of every visible top-level window to the screenshots directory now
+  /// (user-interface thread) and traces it; returns the files written.
+  std::vector<std::string> takeScreenshots(const std::string& label);
+  /// The Application of the run (set by main).
+  void attach(Application* app) { app_ = app; }
+
+ private:
+  const RunnerOptions& options_;
+  Application* app_ = nullptr;
+  int shots_ = 0;
+};
+
+/// Answers nothing, so every box takes its default button (a headless run without a scenario).
+class DefaultAnswers final : public MessageBoxAnswers {
+ public:
+  std::optional<ScriptedAnswer> next(const MessageBoxRequest&) override { return std::nullopt; }
+};
+
+/// Chooses nothing from pop-up menus (a headless run without a scenario).
+class NoMenuChoice final : public MenuChooser {
+ public:
+  int choose(const Menu&) override { return 0; }
+};
+
+/// A screenshot label with every character but letters, digits, '-' and '_' replaced by '_'.
+std::string safeLabel(const std::string& label);
+
+}  // namespace qrv::framework
