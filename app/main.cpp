@@ -1,0 +1,64 @@
+// Quorvane's entry. The runner takes its own options off the command line (--headless,
+// --scenario, --machine, --until, --trace, --screenshots); the program gets the rest,
+// where it looks for its autostart flag. The program runs against the simulated notebook
+// the scenario describes (the built-in one when none is named).
+
+#include "app/notebook_seam.h"
+#include "app/qrv3_app.h"
+#include "framework/application.h"
+#include "framework/runner.h"
+#include "ui/program_resources.h"
+
+#include <memory>
+
+namespace {
+
+using namespace qrv;
+
+class QuorvaneProgram final : public framework::RunnerProgram {
+ public:
+  explicit QuorvaneProgram(app::NotebookSeam& seam) : seam_(seam) {}
+
+  bool loadResources(framework::ResourceTable& table, std::string* error) override {
+    return ui::loadProgramResources(table, error);
+  }
+  uint16_t language() override {
+    return app::resourceLanguage(app::languageForLocale(seam_.notebook()->machineFacts().localeId()));
+  }
+
+  bool start(framework::RunContext& context) override {
+    std::string commandLine;
+    for (const std::string& a : context.arguments) commandLine += (commandLine.empty() ? "" : " ") + a;
+    ports_ = std::make_unique<app::ProgramPorts>(seam_.ports(commandLine));
+    app_ = std::make_unique<app::CQRV3App>(context.app, *ports_);
+    switch (app_->InitInstance()) {
+      case app::StartResult::running:
+        break;
+      case app::StartResult::secondInstance:
+        context.app.postQuit(0);
+        break;
+      case app::StartResult::failed:
+        context.app.postQuit(-1);
+        break;
+    }
+    return true;
+  }
+
+  void stop() override {
+    app_.reset();
+    ports_.reset();
+  }
+
+ private:
+  app::NotebookSeam& seam_;
+  std::unique_ptr<app::ProgramPorts> ports_;
+  std::unique_ptr<app::CQRV3App> app_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::NotebookSeam seam;
+  QuorvaneProgram program(seam);
+  return framework::Runner::main(argc, argv, program, &seam);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// CMainFrame: the main window. Made off-screen and hidden; closing it only hides it (the
+// program lives on in the tray) and the tray's Exit ends the program. Its commands: the
+// animation effect switch, Setting, Open, the management switch, About and Help; power
+// broadcasts are passed on to the main view.
+
+#include "app/message_catalogue.h"
+#include "app/program_options.h"
+#include "app/template_table.h"
+#include "framework/frame_window.h"
+#include "ui/system_tray.h"
+
+#include <functional>
+
+namespace qrv::app {
+
+class CMainFrame : public framework::FrameWindow {
+ public:
+  /// Style of the main frame: the framework's frame style less maximise, the maximise
+  /// box, the sizing border, both scroll bars and add-to-title.
+  static constexpr uint32_t kStyleMask = 0xFECA7FFFu;
+  static constexpr uint32_t kFrameworkFrameStyle = 0x00CF8000u;  // overlapped window + add-to-title
+  /// Where the frame is made: far off the screen until start-up shows it.
+  static constexpr int32_t kParkedAt = -2048;
+
+  struct Context {
+    framework::Application& app;
+    const MessageCatalogue& catalogue;
+    const DialogTemplateTable& templates;
+    ui::CSystemTray& tray;
+    bool isAdmin;
+    std::string programPath;
+  };
+  explicit CMainFrame(Context context);
+
+  /// Creates the frame (and with it the tray icon) with document resource `docResource`
+  /// (128 Korean, 129 English: the menu).
+  bool Create(int docResource);
+
+  /// The options and view the commands work on; set once the view exists.
+  void attach(ProgramOptions* options, framework::Window* view, std::function<void(int pageKey)> switchPage) {
+    options_ = options;
+    view_ = view;
+    switchPage_ = std::move(switchPage);
+  }
+
+  /// Centres the frame on the full screen (signed integer arithmetic).
+  void centre();
+
+ protected:
+  void onCreate() override;
+  void onClose() override;
+  bool onCommand(uint16_t id, uint16_t code, framework::WindowHandle from) override;
+  framework::LResult onMessage(uint32_t message, framework::WParam wParam, framework::LParam lParam) override;
+
+ private:
+  void toggleAnimation();
+  void showAbout();
+  void showHelp();
+
+  Context context_;
+  ProgramOptions* options_ = nullptr;
+  framework::Window* view_ = nullptr;
+  std::function<void(int)> switchPage_;
+  bool aboutOpen_ = false;
+};
+
+}  // namespace qrv::app

@@ -1,0 +1,128 @@
+#include "app/qrv3_app.h"
+
+#include "framework/application.h"
+#include "netconfig/wireless_service.h"
+
+namespace qrv::app {
+
+using namespace qrv::framework;
+
+namespace {
+constexpr int32_t kParkedBelow = -1000;
+}  // namespace
+
+CQRV3App::CQRV3App(Application& app, ProgramPorts& ports)
+    : app_(app), ports_(ports), options_(ports.registry), driver_({ports.clock, ports.devices, ports.services, ports.handles}) {}
+
+CQRV3App::~CQRV3App() { ExitInstance(); }
+
+bool CQRV3App::startedFromRunEntry(const std::string& commandLine) {
+  return commandLine.find(StartWithWindows::kAutostartFlag) != std::string::npos;
+}
+
+bool CQRV3App::takeInstanceMutex() {
+  using platform::NamedMutex;
+  const NamedMutex::Result r = NamedMutex::acquire(ports_.machineDir, kInstanceMutexName, instanceMutex_);
+  if (r == NamedMutex::Result::alreadyHeld) {
+    // Only an administrator's second start brings the first window forward.
+    if (isAdmin_) {
+      platform::InstanceListener::send(ports_.machineDir, kInstanceMutexName,
+                                       platform::InstanceListener::Request::bringForward);
+    }
+    return false;
+  }
+  if (r == NamedMutex::Result::acquired) {
+    instanceListener_ = platform::InstanceListener::start(
+        ports_.machineDir, kInstanceMutexName, [this](platform::InstanceListener::Request) {
+          app_.postCall([this] { bringForward(); });
+        });
+  }
+  return true;
+}
+
+void CQRV3App::bringForward() {
+  Window* main = app_.findWindow("", std::string(kMainWindowTitle));
+  if (main == nullptr) return;
+  const Rect r = main->rect();
+  if (r.left < kParkedBelow && r.top < kParkedBelow) {
+    const Rect screen = app_.screenRect();
+    const int32_t left = (screen.width() - r.width()) / 2;
+    const int32_t top = (screen.height() - r.height()) / 2;
+    main->move(Rect{left, top, left + r.width(), top + r.height()});
+  }
+  main->show(ShowCommand::Default);
+  main->setForeground();
+}
+
+StartResult CQRV3App::InitInstance() {
+  isAdmin_ = ports_.facts.isAdministrator();
+  if (!takeInstanceMutex()) return StartResult::secondInstance;
+  if (isAdmin_) netconfig::WirelessService(ports_.services, ports_.clock).waitUntilSettled();
+
+  const Language language = languageForLocale(ports_.facts.localeId());
+  templates_ = std::make_unique<DialogTemplateTable>(language);
+  catalogue_ = std::make_unique<MessageCatalogue>(language, options_.disablePopup);
+
+  const StartResult made = createMainWindows(language);
+  if (made != StartResult::running) return made;
+  if (!createPages()) return StartResult::failed;
+  if (isAdmin_ && !startedFromRunEntry(ports_.commandLine)) {
+    frame_->centre();
+    frame_->show(ShowCommand::Normal);
+  }
+  return StartResult::running;
+}
+
+StartResult CQRV3App::createMainWindows(Language language) {
+  tray_ = std::make_unique<ui::CSystemTray>(
+      ui::CSystemTray::Context{app_, *catalogue_, options_, isAdmin_, ports_.facts.osMajorVersion()});
+  frame_ = std::make_unique<CMainFrame>(CMainFrame::Context{app_, *catalogue_, *templates_, *tray_, isAdmin_,
+                                                            ports_.facts.programPath()});
+  if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
+  view_ = std::make_unique<ui::CQRV3View>(
+      ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, *tray_, isAdmin_});
+  if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
+  frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
+  view_->OnInitialUpdate(*frame_);
+  return StartResult::running;
+}
+
+bool CQRV3App::createPages() {
+  const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    if (!pages_[i]->createIn(*frame_)) return false;
+    pages_[i]->OnInitialUpdate();
+  }
+  return true;
+}
+
+ui::Page* CQRV3App::page(int key) const {
+  for (const auto& p : pages_) {
+    if (p && p->spec().key == key) return p.get();
+  }
+  return nullptr;
+}
+
+void CQRV3App::switchToPage(int key) {
+  if (!frame_) return;
+  if (key == 101) {
+    frame_->setActiveView(view_.get());
+  } else if (ui::Page* p = page(key)) {
+    frame_->setActiveView(p);
+  }
+  frame_->recalcLayout();
+}
+
+void CQRV3App::ExitInstance() {
+  // The frame's destruction destroys its views; the main view's shutdown runs there.
+  instanceListener_.reset();
+  if (frame_) frame_->destroy();
+  for (auto& p : pages_) p.reset();
+  view_.reset();
+  frame_.reset();
+  tray_.reset();
+  instanceMutex_.reset();
+}
+
+}  // namespace qrv::app

@@ -1,0 +1,86 @@
+#pragma once
+// CQRV3App: the program's start and end. Start-up, in order: the administrator check,
+// the single-instance mutex (a second start brings the first forward and ends), the wait
+// for the system's wireless service, the language and template table, the main frame
+// with its tray icon, the main view (driver opened, version checked) and its initial
+// update, the four further pages, and the frame shown unless started from the Run entry.
+
+#include "app/main_frame.h"
+#include "app/message_catalogue.h"
+#include "app/program_ports.h"
+#include "app/template_table.h"
+#include "driver/driver_channel.h"
+#include "platform/instance_channel.h"
+#include "platform/named_mutex.h"
+#include "ui/pages.h"
+#include "ui/qrv3_view.h"
+#include "ui/system_tray.h"
+
+#include <array>
+#include <memory>
+
+namespace qrv::app {
+
+/// The single-instance mutex and the main window's title.
+inline constexpr std::string_view kInstanceMutexName = "The Program of QRV3";
+inline constexpr std::string_view kMainWindowTitle = "Quorvane";
+
+/// How start-up ended.
+enum class StartResult {
+  running,         ///< the program runs
+  secondInstance,  ///< another copy runs: end silently (exit code 0)
+  failed,          ///< the driver is missing or of another version, or a window failed: exit code -1
+};
+
+class CQRV3App {
+ public:
+  CQRV3App(framework::Application& app, ProgramPorts& ports);
+  ~CQRV3App();
+  CQRV3App(const CQRV3App&) = delete;
+  CQRV3App& operator=(const CQRV3App&) = delete;
+
+  /// Runs start-up (user-interface thread).
+  StartResult InitInstance();
+  /// Ends the program's work and destroys its windows, in the order of the shutdown.
+  void ExitInstance();
+
+  /// True when `commandLine` carries the autostart flag (case-sensitive substring).
+  static bool startedFromRunEntry(const std::string& commandLine);
+
+  /// What a second start asks of this one: find the main window by its title, centre it
+  /// when it is parked below -1000, show it and bring it to the foreground.
+  void bringForward();
+
+  // For tests and the runner.
+  bool isAdmin() const { return isAdmin_; }
+  const MessageCatalogue* catalogue() const { return catalogue_.get(); }
+  CMainFrame* frame() const { return frame_.get(); }
+  ui::CQRV3View* view() const { return view_.get(); }
+  ui::CSystemTray* tray() const { return tray_.get(); }
+  driver::DriverChannel& driver() { return driver_; }
+  ProgramOptions& options() { return options_; }
+  ui::Page* page(int key) const;
+  /// Shows the page with `key` (101 main view) in the frame.
+  void switchToPage(int key);
+
+ private:
+  bool takeInstanceMutex();
+  StartResult createMainWindows(Language language);
+  bool createPages();
+
+  framework::Application& app_;
+  ProgramPorts& ports_;
+  bool isAdmin_ = false;
+  ProgramOptions options_;
+  std::unique_ptr<MessageCatalogue> catalogue_;
+  std::unique_ptr<DialogTemplateTable> templates_;
+  std::unique_ptr<platform::NamedMutex> instanceMutex_;
+  std::unique_ptr<platform::InstanceListener> instanceListener_;
+  driver::DriverChannel driver_;
+  std::unique_ptr<ui::CSystemTray> tray_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<ui::CQRV3View> view_;
+  std::array<std::unique_ptr<ui::Page>, 4> pages_;
+};
+
+}  // namespace qrv::app

@@ -1,0 +1,160 @@
+#include "sim/scenario_checks.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qrv::sim {
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isGuid(std::string_view g) {
+  if (g.size() != 38 || g.front() != '{' || g.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? g[i] != '-' : hexDigit(g[i]) < 0) return false;
+  }
+  return true;
+}
+
+// What an action needs besides its time.
+struct ActionNeeds {
+  const char* name;
+  bool adapter;
+  bool network;
+  bool segment;
+};
+
+constexpr ActionNeeds kActions[] = {
+    {"plug", true, false, true},          {"unplug", true, false, false},
+    {"add_adapter", true, false, false},  {"remove_adapter", true, false, false},
+    {"network_appear", false, true, false}, {"network_vanish", false, true, false},
+    {"signal", false, true, false},       {"wzc_join", true, true, false},
+    {"lock", false, false, false},        {"unlock", false, false, false},
+    {"console_disconnect", false, false, false}, {"console_connect", false, false, false},
+    {"suspend", false, false, false},     {"resume", false, false, false},
+    {"resume_critical", false, false, false}, {"resume_automatic", false, false, false},
+    {"screen_saver", false, false, false}, {"answer", false, false, false},
+    {"not_ready", true, false, false},    {"radio", true, false, false},
+    {"binding_lock", false, false, false}, {"dhcp_server", false, false, true},
+};
+
+const ActionNeeds* needsOf(std::string_view action) {
+  for (const ActionNeeds& a : kActions) {
+    if (action == a.name) return &a;
+  }
+  return nullptr;
+}
+
+bool knownAnswer(std::string_view a) {
+  for (const char* n : {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"}) {
+    if (a == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = hexDigit(hex[i]);
+    const int lo = hexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+bool isKnownAction(std::string_view action) { return needsOf(action) != nullptr; }
+
+const AdapterSetup* findAdapter(const Scenario& s, std::string_view id) {
+  for (const AdapterSetup& a : s.adapters) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+const NetworkSetup* findNetwork(const Scenario& s, std::string_view ssid) {
+  for (const NetworkSetup& n : s.networks) {
+    if (n.ssid == ssid) return &n;
+  }
+  return nullptr;
+}
+
+const SegmentSetup* findSegment(const Scenario& s, std::string_view name) {
+  for (const SegmentSetup& g : s.segments) {
+    if (g.name == name) return &g;
+  }
+  return nullptr;
+}
+
+void checkSegment(TomlFields& f, const Scenario& s) {
+  const SegmentSetup& g = s.segments.back();
+  if (std::count_if(s.segments.begin(), s.segments.end(), [&](auto& o) { return o.name == g.name; }) > 1) {
+    f.fail("name", "segment \"" + g.name + "\" is defined twice");
+  }
+}
+
+void checkNetwork(TomlFields& f, const Scenario& s) {
+  const NetworkSetup& n = s.networks.back();
+  if (!n.segment.empty() && findSegment(s, n.segment) == nullptr) {
+    f.fail("segment", "no segment named \"" + n.segment + "\"");
+  }
+  if (n.encryption == 0 && n.wepKey.size() != 5 && n.wepKey.size() != 13) {
+    f.fail(f.has("wep_key") ? "wep_key" : "wep_key_text", "a WEP network needs a key of 5 or 13 bytes");
+  }
+  const bool a = n.networkType == 2;
+  if (a ? n.channel < 34 : n.channel > 14) f.fail("channel", "channel does not fit the band");
+}
+
+void checkAdapter(TomlFields& f, const Scenario& s) {
+  const AdapterSetup& a = s.adapters.back();
+  if (std::count_if(s.adapters.begin(), s.adapters.end(), [&](auto& o) { return o.id == a.id; }) > 1) {
+    f.fail("id", "adapter \"" + a.id + "\" is defined twice");
+  }
+  if (!isGuid(a.guid)) f.fail("guid", "expected a GUID in braces, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+  if (!a.cable.empty() && (a.wireless || findSegment(s, a.cable) == nullptr)) {
+    f.fail("cable", a.wireless ? "a wireless adapter has no cable" : "no segment named \"" + a.cable + "\"");
+  }
+  for (const std::string& p : a.wzcPreferred) {
+    if (findNetwork(s, p) == nullptr) f.fail("wzc_preferred", "no network named \"" + p + "\"");
+  }
+}
+
+void checkBinding(TomlFields& f, const Scenario& s) {
+  for (const std::string& id : s.binding.order) {
+    if (findAdapter(s, id) == nullptr) f.fail("order", "no adapter with id \"" + id + "\"");
+  }
+}
+
+void checkEvent(TomlFields& f, const Scenario& s) {
+  const TimelineEvent& e = s.timeline.back();
+  const ActionNeeds* needs = needsOf(e.action);
+  if (needs == nullptr) {
+    f.fail("action", "unknown action \"" + e.action + "\"");
+    return;
+  }
+  if (needs->adapter && (!f.require("adapter") || findAdapter(s, e.adapter) == nullptr)) {
+    f.fail("adapter", "no adapter with id \"" + e.adapter + "\"");
+  }
+  if (needs->network && (!f.require("network") || findNetwork(s, e.network) == nullptr)) {
+    f.fail("network", "no network named \"" + e.network + "\"");
+  }
+  if (needs->segment && (!f.require("segment") || findSegment(s, e.segment) == nullptr)) {
+    f.fail("segment", "no segment named \"" + e.segment + "\"");
+  }
+  if (e.action == "signal") f.require("rssi");
+  if (e.action == "answer" && (!f.require("answer") || !knownAnswer(e.answer))) {
+    f.fail("answer", "expected ok, cancel, abort, retry, ignore, yes or no");
+  }
+}
+
+}  // namespace qrv::sim

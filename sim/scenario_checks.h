@@ -1,0 +1,31 @@
+#pragma once
+// Checks of a scenario's sections as they are read: unique names, references to things
+// that exist, values that fit together. Each failure goes to the fields' error list with
+// the line and key it concerns.
+
+#include "sim/scenario.h"
+#include "sim/toml_fields.h"
+
+#include <string_view>
+#include <vector>
+
+namespace qrv::sim {
+
+/// Hexadecimal text to bytes, two digits per byte; false for an odd count or a non-digit.
+bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out);
+
+/// The timeline actions and what each needs, for the checks and the documentation.
+bool isKnownAction(std::string_view action);
+
+// Each checks the last entry of its list in `s` (just read through `f`).
+void checkSegment(TomlFields& f, const Scenario& s);
+void checkNetwork(TomlFields& f, const Scenario& s);
+void checkAdapter(TomlFields& f, const Scenario& s);
+void checkBinding(TomlFields& f, const Scenario& s);
+void checkEvent(TomlFields& f, const Scenario& s);
+
+const AdapterSetup* findAdapter(const Scenario& s, std::string_view id);
+const NetworkSetup* findNetwork(const Scenario& s, std::string_view ssid);
+const SegmentSetup* findSegment(const Scenario& s, std::string_view name);
+
+}  // namespace qrv::sim

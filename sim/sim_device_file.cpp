@@ -1,0 +1,113 @@
+#include "sim/sim_device_file.h"
+
+#include "sim/ndis_protocol.h"
+#include "sim/wire.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qrv::sim {
+
+using namespace qrv::platform;
+
+SimDeviceFile::SimDeviceFile(World& world, NdisDevice& device, uint64_t owner)
+    : world_(world), device_(device), owner_(owner) {}
+
+SimDeviceFile::~SimDeviceFile() { close(); }
+
+bool SimDeviceFile::fail(uint32_t error) {
+  std::lock_guard lk(errorMutex_);
+  lastError_[std::this_thread::get_id()] = error;
+  return false;
+}
+
+uint32_t SimDeviceFile::lastError() const {
+  std::lock_guard lk(errorMutex_);
+  auto it = lastError_.find(std::this_thread::get_id());
+  return it == lastError_.end() ? kErrorNone : it->second;
+}
+
+bool SimDeviceFile::deviceIoControl(uint32_t code, const uint8_t* in, uint32_t inSize, uint8_t* out,
+                                    uint32_t outSize, uint32_t* bytesReturned) {
+  if (bytesReturned != nullptr) *bytesReturned = 0;
+  if (!isOpen()) return fail(kErrorInvalidHandle);
+  if ((in == nullptr && inSize > 0) || (out == nullptr && outSize > 0)) return fail(kErrorInvalidParameter);
+  // METHOD_BUFFERED: the input goes to a system buffer, the reply comes back from it.
+  std::vector<uint8_t> buffer(std::max<size_t>({ndis::kRequestBytes, inSize, outSize}), 0);
+  if (inSize > 0) std::memcpy(buffer.data(), in, inSize);
+  if (inSize < ndis::kRequestBytes) return fail(kErrorInvalidParameter);
+  uint32_t replyBytes = 0;
+  const uint32_t rc = device_.handle(owner_, code, buffer, replyBytes);
+  if (rc != kErrorNone) return fail(rc);
+  const uint32_t copied = std::min(replyBytes, outSize);
+  if (copied > 0) std::memcpy(out, buffer.data(), copied);
+  if (bytesReturned != nullptr) *bytesReturned = copied;
+  return true;
+}
+
+bool SimDeviceFile::readFrame(const std::shared_ptr<OverlappedIo>& io) {
+  if (!isOpen()) return fail(kErrorInvalidHandle);
+  if (!io) return fail(kErrorInvalidParameter);
+  World::Lock lock(world_);
+  const int a = device_.frameAdapterLocked(owner_);
+  if (a < 0) return fail(kErrorInvalidFunction);
+  if (!world_.adaptersLocked()[static_cast<size_t>(a)].present) return fail(kErrorDeviceNotConnected);
+  if (world_.readFrameLocked(a, owner_, io)) return true;
+  return fail(kErrorIoPending);
+}
+
+bool SimDeviceFile::writeFrame(const std::shared_ptr<OverlappedIo>& io, uint32_t length) {
+  if (!isOpen()) return fail(kErrorInvalidHandle);
+  if (!io || length > io->buffer().size()) return fail(kErrorInvalidParameter);
+  World::Lock lock(world_);
+  const int a = device_.frameAdapterLocked(owner_);
+  if (a < 0) return fail(kErrorInvalidFunction);
+  SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
+  if (!ad.present) return fail(kErrorDeviceNotConnected);
+  if (ad.notReady > 0) {
+    --ad.notReady;
+    return fail(kErrorNotReady);
+  }
+  io->begin();
+  const std::vector<uint8_t> frame(io->buffer().begin(), io->buffer().begin() + length);
+  const uint32_t rc = world_.writeFrameLocked(a, frame);
+  io->complete(rc, rc == kErrorNone ? length : 0);
+  return rc == kErrorNone ? true : fail(rc);
+}
+
+void SimDeviceFile::cancelIo() {
+  World::Lock lock(world_);
+  world_.cancelReadsLocked(owner_);
+}
+
+void SimDeviceFile::close() {
+  if (!open_.exchange(false)) return;
+  World::Lock lock(world_);
+  world_.cancelReadsLocked(owner_);
+  const int a = device_.frameAdapterLocked(owner_);
+  if (a >= 0) world_.endFramesLocked(a);
+  device_.forgetLocked(owner_);
+  if (world_.deviceOwnerLocked() == owner_) {
+    world_.setDeviceOwnerLocked(0);
+    world_.dropEventsLocked();
+  }
+}
+
+SimDeviceFiles::SimDeviceFiles(World& world, HandleTable& handles, bool administrator)
+    : world_(world), device_(world, handles), administrator_(administrator) {}
+
+uint32_t SimDeviceFiles::open(std::string_view path, std::unique_ptr<DeviceFile>& out) {
+  out.reset();
+  if (wire::upper(path) != "\\\\.\\NDISQRV") return kErrorFileNotFound;
+  World::Lock lock(world_);
+  if (!world_.driverRunningLocked()) return kErrorFileNotFound;
+  if (!administrator_) return kErrorAccessDenied;
+  if (world_.deviceOwnerLocked() != 0) return kErrorSharingViolation;
+  const uint64_t owner = nextOwner_++;
+  world_.setDeviceOwnerLocked(owner);
+  out = std::make_unique<SimDeviceFile>(world_, device_, owner);
+  world_.trace().add("sim", "driver opened");
+  return kErrorNone;
+}
+
+}  // namespace qrv::sim

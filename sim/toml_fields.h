@@ -1,0 +1,75 @@
+#pragma once
+// Reading one TOML table field by field, for the scenario parser: each read checks the
+// type and range, every key of the table must be read by someone (an unread key is an
+// unknown key), and the first failure is kept as "FILE:LINE: key 'PATH': WHAT".
+
+#include "sim/scenario.h"
+
+#include <toml++/toml.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qrv::sim {
+
+/// The first error of one parse.
+struct ParseErrors {
+  std::string source;
+  std::string first;
+  bool failed() const { return !first.empty(); }
+  /// Keeps the first message only.
+  void fail(uint32_t line, const std::string& path, const std::string& what);
+};
+
+/// The line a node starts on (0 when unknown).
+uint32_t lineOf(const toml::node& node);
+
+class TomlFields {
+ public:
+  /// Reads `table`, known in messages as `path` ("" for the top level).
+  TomlFields(const toml::table& table, std::string path, ParseErrors& errors);
+
+  void boolean(const char* key, bool& out);
+  void u32(const char* key, uint32_t& out, uint32_t min = 0, uint32_t max = 0xFFFFFFFFu);
+  void u64(const char* key, uint64_t& out);
+  void i32(const char* key, int32_t& out, int32_t min, int32_t max);
+  void text(const char* key, std::string& out, size_t maxBytes = 1024);
+  void ip(const char* key, Ip& out);
+  void ipList(const char* key, std::vector<Ip>& out);
+  void mac(const char* key, Mac& out);
+  void textList(const char* key, std::vector<std::string>& out);
+  void u32List(const char* key, std::vector<uint32_t>& out);
+  /// A text that must be one of `names`; `out` receives the value paired with it.
+  void choice(const char* key, const std::vector<std::pair<const char*, uint32_t>>& names,
+              uint32_t& out);
+  /// Requires `key` to be present (reports it missing otherwise).
+  bool require(const char* key);
+  /// Each table of the array `key`, with its path "key[i]".
+  void tables(const char* key, const std::function<void(TomlFields&, uint32_t index)>& each);
+  /// The sub-table `key`, if present.
+  void table(const char* key, const std::function<void(TomlFields&)>& body);
+  /// Whether the table has `key`.
+  bool has(const char* key) const { return table_.contains(key); }
+  /// The line of `key`, or of the table when it is absent.
+  uint32_t lineOfKey(const char* key) const;
+  const std::string& path() const { return path_; }
+
+  /// Reports every key nobody read as unknown.
+  void finish();
+
+  /// Reports `what` about `key`.
+  void fail(const char* key, const std::string& what);
+
+ private:
+  const toml::node* node(const char* key);
+  std::string keyPath(const std::string& key) const;
+
+  const toml::table& table_;
+  std::string path_;
+  ParseErrors& errors_;
+  std::set<std::string> read_;
+};
+
+}  // namespace qrv::sim

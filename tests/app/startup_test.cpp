@@ -1,0 +1,276 @@
+// Start-up and shutdown as a user meets them, on the simulated notebook and virtual time.
+
+#include "tests/app/startup_fixture.h"
+
+#include "framework/menu.h"
+#include "platform/instance_channel.h"
+#include "ui/view_messages.h"
+
+namespace qrv::app::testing {
+namespace {
+
+using namespace qrv::framework;
+using qrv::ui::kCmdExit;
+
+constexpr const char* kTitleCaption = "Quorvane (3.0107.0216.01)";
+
+TEST_F(StartupTest, AdministratorStartsDriverTrayAndShowsTheFrameCentred) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  const std::vector<std::string> tray = traced("tray");
+  ASSERT_GE(tray.size(), 3u);
+  EXPECT_EQ(tray[0], "tray: add id=167 icon=129 tip=\"Quorvane\"");
+  EXPECT_EQ(tray[1], "tray: modify id=167 tip=\"Quorvane \\n: Initializing\"");
+  EXPECT_EQ(tray.back(), std::string("tray: modify id=167 tip=\"") + kTitleCaption + "\"");
+  EXPECT_TRUE(tracedContains("driver", "open"));
+  CMainFrame* frame = program_->frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->visible());
+  const Rect r = frame->rect();
+  EXPECT_EQ(r.left, (1024 - r.width()) / 2);
+  EXPECT_EQ(r.top, (768 - r.height()) / 2);
+  EXPECT_EQ(program_->view()->templateId(), 192);
+  EXPECT_TRUE(program_->view()->runEvent().isSet());
+  EXPECT_EQ(frame->style() & ~CMainFrame::kStyleMask, 0u) << "no maximise, sizing border or scroll bars";
+}
+
+TEST_F(StartupTest, PagesAreCreatedInOrderWithTheirPaneIdsAndClasses) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  struct Expect {
+    int key, pane, templ;
+    const char* cls;
+  } pages[] = {{103, 0xE901, 196, "QRV3Wireless"}, {104, 0xE902, 195, "QRV3TcpIp"},
+               {185, 0xE903, 194, "QRV3Option"},   {187, 0xE904, 193, "QRV3NoDevs"}};
+  for (const auto& p : pages) {
+    ui::Page* page = program_->page(p.key);
+    ASSERT_NE(page, nullptr) << p.key;
+    EXPECT_EQ(page->id(), p.pane);
+    EXPECT_EQ(page->templateId(), p.templ);
+    EXPECT_EQ(page->className(), p.cls);
+    EXPECT_FALSE(page->visible());
+  }
+  EXPECT_EQ(program_->view()->id(), 0xE900);
+}
+
+TEST_F(StartupTest, KoreanLocaleTakesTheKoreanResources) {
+  ASSERT_EQ(start(notebook("locale = 1042")), StartResult::running);
+  EXPECT_EQ(program_->view()->templateId(), 101);
+  EXPECT_EQ(traced("tray").front(), "tray: add id=164 icon=128 tip=\"Quorvane\"");
+  Menu* bar = program_->frame()->menu();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NE(bar->describe().find("옵션(&O)"), std::string::npos) << bar->describe();
+  EXPECT_NE(traced("tray")[1].find("초기화 중입니다"), std::string::npos);
+}
+
+TEST_F(StartupTest, AutostartFlagIsACaseSensitiveSubstring) {
+  struct Case {
+    const char* commandLine;
+    bool shown;
+  } cases[] = {{"quorvane -aUtOsTaRtFrOmReG", false},
+               {"quorvane x-aUtOsTaRtFrOmReGy", false},
+               {"quorvane -autostartfromreg", true},
+               {"quorvane -AUTOSTARTFROMREG", true}};
+  for (const auto& c : cases) {
+    TearDown();
+    dir_.~TempMachineDir();
+    new (&dir_) platform::testing::TempMachineDir();
+    ASSERT_EQ(start(notebook(), c.commandLine), StartResult::running) << c.commandLine;
+    EXPECT_EQ(program_->frame()->visible(), c.shown) << c.commandLine;
+    if (!c.shown) {
+      EXPECT_EQ(program_->frame()->rect().left, -2048);
+    }
+  }
+}
+
+TEST_F(StartupTest, RestrictedUserGetsOnlyTheTrayAndNoDriverEvenWhenItIsMissing) {
+  ASSERT_EQ(start(notebook("admin = false", "installed = false")), StartResult::running);
+  EXPECT_TRUE(traced("msgbox").empty()) << "no driver error for a restricted user";
+  EXPECT_FALSE(tracedContains("driver", "open"));
+  const std::vector<std::string> tray = traced("tray");
+  EXPECT_EQ(tray.front(), "tray: add id=166 icon=129 tip=\"Quorvane\"");
+  EXPECT_EQ(program_->tray()->record().icon, 173);
+  EXPECT_EQ(program_->tray()->record().tip, "Quorvane (3.0107.0216.01)\nCan't use in restrict user");
+  EXPECT_FALSE(program_->frame()->visible());
+  EXPECT_FALSE(program_->view()->runEvent().isSet());
+
+  // A left click says why and never shows the window.
+  const TrayRecord r = program_->tray()->record();
+  ASSERT_TRUE(app_->notifyArea().click(r.window, r.id, kWmLButtonDown));
+  runFor(10);
+  EXPECT_EQ(traced("msgbox"),
+            std::vector<std::string>{std::string("msgbox: caption=\"") + kTitleCaption +
+                                     "\" icon=exclamation buttons=ok text=\"Disabled with restricted user\" "
+                                     "answer=OK (default)"});
+  EXPECT_FALSE(program_->frame()->visible());
+  // A right click offers About and Exit only.
+  ASSERT_TRUE(app_->notifyArea().click(r.window, r.id, kWmRButtonUp));
+  runFor(10);
+  ASSERT_FALSE(traced("menu").empty());
+  EXPECT_EQ(traced("menu").front(), "menu: popup About Quorvane(&A)=57664, -, Exit(&X)=32773");
+}
+
+TEST_F(StartupTest, DriverFailuresStopStartUpWithTheirMessage) {
+  struct Case {
+    const char* driver;
+    const char* text;
+  } cases[] = {{"installed = false", "Failed to intialize driver\\nPlease Reinstall Quorvane"},
+               {"version = \"3.01\"", "Illegal Driver Version\\nReinstall Quorvane"}};
+  for (const auto& c : cases) {
+    TearDown();
+    dir_.~TempMachineDir();
+    new (&dir_) platform::testing::TempMachineDir();
+    EXPECT_EQ(start(notebook("", c.driver)), StartResult::failed) << c.driver;
+    const std::vector<std::string> boxes = traced("msgbox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), std::string("msgbox: caption=\"") + kTitleCaption + "\" icon=stop buttons=ok text=\"" +
+                                c.text + "\" answer=OK (default)");
+    EXPECT_FALSE(program_->frame()->visible()) << "no window is shown";
+  }
+}
+
+TEST_F(StartupTest, DriverInstalledButNotStartedIsStartedThenOpened) {
+  ASSERT_EQ(start(notebook("", "started = false")), StartResult::running);
+  EXPECT_TRUE(traced("msgbox").empty());
+  EXPECT_TRUE(program_->driver().isOpen());
+}
+
+TEST_F(StartupTest, SessionLockClosesTheDriverAndUnlockReopensIt) {
+  ASSERT_EQ(start(notebook("", "", R"(
+[[timeline]]
+at_ms = 1000
+action = "lock"
+[[timeline]]
+at_ms = 2000
+action = "unlock"
+[[timeline]]
+at_ms = 3000
+action = "console_disconnect"
+[[timeline]]
+at_ms = 3100
+action = "lock"
+[[timeline]]
+at_ms = 4000
+action = "unlock"
+[[timeline]]
+at_ms = 5000
+action = "console_connect"
+)")),
+            StartResult::running);
+  ui::CQRV3View& view = *program_->view();
+  runFor(1500);
+  EXPECT_FALSE(program_->driver().isOpen());
+  EXPECT_FALSE(view.runEvent().isSet());
+  EXPECT_FALSE(view.deviceSelectorEnabled());
+  runFor(1000);  // 2.5 s: unlocked
+  EXPECT_TRUE(program_->driver().isOpen());
+  EXPECT_TRUE(view.runEvent().isSet());
+  runFor(2000);  // 4.5 s: locked after a console disconnect, then unlocked: stays closed
+  EXPECT_TRUE(view.consoleDisconnected());
+  EXPECT_FALSE(program_->driver().isOpen());
+  runFor(1000);  // 5.5 s: the console is back
+  EXPECT_TRUE(program_->driver().isOpen());
+  EXPECT_TRUE(view.runEvent().isSet());
+  EXPECT_EQ(traced("driver"), (std::vector<std::string>{"driver: open", "driver: closed (session locked)",
+                                                        "driver: reopened", "driver: closed (session locked)",
+                                                        "driver: reopened"}));
+}
+
+TEST_F(StartupTest, CloseHidesAndTheTraysExitEnds) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  CMainFrame& frame = *program_->frame();
+  frame.send(kWmClose);
+  EXPECT_TRUE(frame.exists());
+  EXPECT_FALSE(frame.visible());
+  EXPECT_FALSE(app_->quitting());
+  frame.post(kWmCommand, kCmdExit, 0);
+  runFor(10);
+  EXPECT_TRUE(app_->quitting());
+  EXPECT_EQ(app_->exitCode(), 0);
+}
+
+TEST_F(StartupTest, ShutdownSavesTheOptionsAndClosesTheDriver) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  program_->options().scheme = 6;
+  program_->ExitInstance();
+  EXPECT_TRUE(tracedContains("driver", "closed"));
+  ProgramOptions reread(*registry_);
+  reread.load();
+  EXPECT_EQ(reread.scheme, 6);
+}
+
+TEST_F(StartupTest, AnimationItemOnlyForAtiOrNvidiaDisplays) {
+  struct Case {
+    const char* display;
+    const char* optionMenu;
+  } cases[] = {
+      {"NVIDIA GeForce FX Go5200", "Setting(&S)=32777, Animation Effect(&A)=32772, Close(&C)=57665"},
+      {"ATI MOBILITY RADEON 9600", "Setting(&S)=32777, Animation Effect(&A)=32772, Close(&C)=57665"},
+      {"Intel(R) 82852/82855 GM/GME Graphics Controller", "Setting(&S)=32777, Close(&C)=57665"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    dir_.~TempMachineDir();
+    new (&dir_) platform::testing::TempMachineDir();
+    ASSERT_EQ(start(notebook(std::string("display_devices = [\"") + c.display + "\"]")), StartResult::running);
+    EXPECT_EQ(program_->frame()->menu()->subMenu(0)->describe(), c.optionMenu) << c.display;
+  }
+}
+
+TEST_F(StartupTest, AnimationCommandTogglesOptionAndCheckMark) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  Menu* option = program_->frame()->menu()->subMenu(0);
+  EXPECT_FALSE(option->item(1)->checked);
+  program_->frame()->send(kWmCommand, ui::kCmdAnimation, 0);
+  EXPECT_EQ(program_->options().animateWnd, 1);
+  EXPECT_TRUE(option->item(1)->checked);
+  program_->frame()->send(kWmCommand, ui::kCmdAnimation, 0);
+  EXPECT_EQ(program_->options().animateWnd, 0);
+  EXPECT_FALSE(option->item(1)->checked);
+}
+
+TEST_F(StartupTest, SecondInstanceBringsAParkedFirstInstanceToTheCentre) {
+  ASSERT_EQ(start(notebook(), "quorvane -aUtOsTaRtFrOmReG"), StartResult::running);
+  CMainFrame& frame = *program_->frame();
+  ASSERT_FALSE(frame.visible());
+  ASSERT_EQ(frame.rect().left, -2048);
+
+  CQRV3App second(*app_, *ports_);
+  EXPECT_EQ(second.InitInstance(), StartResult::secondInstance);
+  runFor(10);  // the first instance handles the request on its interface thread
+  EXPECT_TRUE(frame.visible());
+  const Rect r = frame.rect();
+  EXPECT_EQ(r.left, (1024 - r.width()) / 2);
+  EXPECT_EQ(r.top, (768 - r.height()) / 2);
+}
+
+TEST_F(StartupTest, HelpWithoutItsFileSaysSo) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  program_->frame()->send(kWmCommand, ui::kCmdHelpFinder, 0);
+  ASSERT_FALSE(traced("msgbox").empty());
+  EXPECT_NE(traced("msgbox").back().find("text=\"Help file is not found\""), std::string::npos);
+}
+
+TEST_F(StartupTest, TrayLeftClickTogglesTheMainWindowAndCentresAParkedOne) {
+  ASSERT_EQ(start(notebook(), "quorvane -aUtOsTaRtFrOmReG"), StartResult::running);
+  CMainFrame& frame = *program_->frame();
+  const TrayRecord r = program_->tray()->record();
+  app_->notifyArea().click(r.window, r.id, kWmLButtonDown);
+  runFor(10);
+  EXPECT_TRUE(frame.visible());
+  EXPECT_GE(frame.rect().left, 0) << "centred before it is shown";
+  app_->notifyArea().click(r.window, r.id, kWmLButtonDown);
+  runFor(10);
+  EXPECT_FALSE(frame.visible());
+}
+
+TEST_F(StartupTest, TaskbarRecreatedBringsTheIconBackWithItsPictureAndTip) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  program_->tray()->SetIcon(171);
+  app_->notifyArea().restartShell();
+  runFor(10);
+  const auto lines = traced("tray");
+  EXPECT_EQ(lines.back(), std::string("tray: add id=167 icon=171 tip=\"") + kTitleCaption + "\"");
+  EXPECT_EQ(app_->notifyArea().records().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qrv::app::testing

@@ -1,0 +1,152 @@
+// Scenario files: errors that name file, line and key; the scenarios of the tree load;
+// the default notebook runs for a virtual hour.
+
+#include "sim_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qrv::sim::test {
+namespace {
+
+TEST(ScenarioParser, ErrorsNameFileLineAndKey) {
+  struct Case {
+    const char* text;
+    const char* message;  // expected start of the error
+  } cases[] = {
+      {"seed = 1\nbogus = 2\n", "t.toml:2: key 'bogus': unknown key"},
+      {"[machine]\nadmin = \"yes\"\n", "t.toml:2: key 'machine.admin': expected true or false"},
+      {"[machine]\nlocale = -5\n", "t.toml:2: key 'machine.locale': expected a whole number from 1 to 65535"},
+      {"[[adapters]]\nid = \"a\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\ndescription = \"x\"\nkind = \"wifi\"\n",
+       "t.toml:5: key 'adapters[0].kind': \"wifi\" is not one of wired, wireless"},
+      {"[[adapters]]\nid = \"a\"\nguid = \"1234\"\ndescription = \"x\"\nkind = \"wired\"\n",
+       "t.toml:3: key 'adapters[0].guid': expected a GUID"},
+      {"[[adapters]]\nid = \"a\"\nkind = \"wired\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\n",
+       "t.toml:1: key 'adapters[0].description': missing"},
+      {"[[adapters]]\nid = \"a\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\ndescription = \"x\"\nkind = \"wired\"\ncable = \"nowhere\"\n",
+       "t.toml:6: key 'adapters[0].cable': no segment named \"nowhere\""},
+      {"[[adapters]]\nid = \"a\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\ndescription = \"x\"\nkind = \"wired\"\nip = \"1.2.3\"\n",
+       "t.toml:6: key 'adapters[0].ip': expected an IPv4 address"},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\n", "t.toml:1: key 'networks[0].wep_key_text': a WEP network needs a key"},
+      {"[[networks]]\nssid = \"123456789012345678901234567890123\"\n", "t.toml:2: key 'networks[0].ssid': text longer than 32 bytes"},
+      {"[[networks]]\nssid = \"n\"\nband = \"a\"\nchannel = 6\n", "t.toml:4: key 'networks[0].channel': channel does not fit the band"},
+      {"[[timeline]]\nat_ms = 5\naction = \"explode\"\n", "t.toml:3: key 'timeline[0].action': unknown action \"explode\""},
+      {"[[timeline]]\nat_ms = 5\naction = \"unplug\"\nadapter = \"ghost\"\n", "t.toml:4: key 'timeline[0].adapter': no adapter with id \"ghost\""},
+      {"[[timeline]]\naction = \"lock\"\n", "t.toml:1: key 'timeline[0].at_ms': missing"},
+      {"[binding]\norder = [\"ghost\"]\n", "t.toml:2: key 'binding.order': no adapter with id \"ghost\""},
+      {"[machine\nadmin = true\n", "t.toml:1: "},
+      {"seed = 1\n\xEF\xBA\xBF = 2\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
+      {"seed = 1\n[\x06machine]\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
+      {"seed = 1\n\n \xC3\xA9seed = 2\n", "t.toml:3: a control character or one beyond ASCII outside a string or comment"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ScenarioParser::parse(k.text, "t.toml", s, error)) << k.text;
+    EXPECT_EQ(error.rfind(k.message, 0), 0u) << "got: " << error << "\nwanted: " << k.message;
+  }
+}
+
+TEST(ScenarioParser, TextBeyondAsciiIsFineInStringsAndComments) {
+  Scenario s;
+  std::string error;
+  const char* text =
+      "# \xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4 notebook\n"
+      "[[networks]]\nssid = \"\xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4\"  # office\n"
+      "[machine]\nprogram_path = 'C:\\\xED\x94\x84\\QRV3.exe'\n"
+      "display_devices = [\"\"\"\xEB\x94\x94\n\"\"\"]\n";
+  ASSERT_TRUE(ScenarioParser::parse(text, "k.toml", s, error)) << error;
+  EXPECT_EQ(s.networks[0].ssid, "\xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4");
+}
+
+TEST(ScenarioParser, MissingFileIsAnError) {
+  Scenario s;
+  std::string error;
+  EXPECT_FALSE(ScenarioParser::loadFile("/no/such/scenario.toml", s, error));
+  EXPECT_EQ(error, "/no/such/scenario.toml:0: cannot be read");
+}
+
+TEST(ScenarioParser, ReadsValuesAndDefaults) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ScenarioParser::parse(kBaseScenario, "base.toml", s, error)) << error;
+  ASSERT_EQ(s.adapters.size(), 2u);
+  EXPECT_TRUE(s.adapters[0].wireless);
+  EXPECT_EQ(s.adapters[0].bands, 6u);
+  EXPECT_EQ(*s.adapters[0].medium, 1u);
+  EXPECT_EQ(s.adapters[1].cable, "lan");
+  EXPECT_EQ(s.networks[1].wepKey, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.networks[1].networkType, 1u);
+  EXPECT_EQ(s.networks[2].auth, 4u);
+  EXPECT_EQ(s.networks[2].encryption, 4u);
+  EXPECT_EQ(s.segments[0].dhcpServer, (Ip{10, 0, 0, 1}));
+  EXPECT_FALSE(s.services.wzcRunning);
+  EXPECT_TRUE(s.machine.admin);
+  EXPECT_EQ(s.driver.version, "3.02");
+}
+
+TEST(Scenarios, EveryScenarioOfTheTreeLoadsAndRunsAMinute) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QRV_SCENARIO_DIR)) {
+    if (entry.path().extension() != ".toml") continue;
+    ++count;
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ScenarioParser::loadFile(entry.path().string(), s, error)) << error;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    Notebook n(text.str());
+    n.run(60000);
+  }
+  EXPECT_GE(count, 9u) << "default plus the listed cases";
+}
+
+TEST(Scenarios, BuiltInDefaultIsTheFileOfTheTree) {
+  std::ifstream in(std::string(QRV_SCENARIO_DIR) + "/default.toml");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(defaultScenarioText(), text.str());
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ScenarioParser::loadDefault(s, error)) << error;
+  EXPECT_EQ(s.source, "default.toml");
+}
+
+TEST(Scenarios, DefaultNotebookRunsForAVirtualHour) {
+  Notebook n{std::string(defaultScenarioText())};
+  auto f = openDriver(n.nb());
+  DriverClient c(*f);
+  n.run(10000);
+  const std::string wlan = "\\DEVICE\\{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}";
+  EXPECT_EQ(dwordOf(c.queryOid(wlan, ndis::kOidGenMediaConnectStatus).data), 0u) << "the wireless service joined the office network";
+  for (int minute = 0; minute < 60; ++minute) {
+    n.run(60000);
+    EXPECT_TRUE(c.queryOid(wlan, ndis::kOid80211BssidList).ok);
+  }
+  EXPECT_GE(n.clock.monotonicMs(), 3600000u);
+  EXPECT_TRUE(n.traced("timeline: resume"));
+  EXPECT_TRUE(n.traced("sim: notebook of test.toml, seed 20061018"));
+  EXPECT_FALSE(n.traced("nothing to change"));
+  EXPECT_FALSE(n.traced("registry write failed"));
+  std::vector<platform::IpAdapterInfo> info;
+  ASSERT_EQ(n.nb().ipHelper().getAdaptersInfo(info), platform::kErrorNone);
+  EXPECT_EQ(info[1].addresses[0].address, "10.20.0.100") << "the cable came back at 30 minutes";
+}
+
+TEST(Scenarios, SameScenarioGivesTheSameNotebookTrace) {
+  auto run = [] {
+    Notebook n{std::string(defaultScenarioText())};
+    n.run(600000);
+    std::vector<std::string> lines;
+    for (const std::string& l : n.trace.lines()) {
+      if (l.find("sim:") != std::string::npos) lines.push_back(l);
+    }
+    return lines;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+}  // namespace
+}  // namespace qrv::sim::test
