@@ -52,7 +52,14 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
   return true;
 }
 
-void NotebookSeam::start(framework::RunContext&) {}
+void NotebookSeam::start(framework::RunContext& context) {
+  framework::ScreenshotRequests* shots = &context.screenshots;
+  notebook_->changes().setScreenshotHook([shots](const std::string& label) { shots->requestScreenshot(label); });
+}
+
+void NotebookSeam::stop() {
+  if (notebook_) notebook_->changes().setScreenshotHook(nullptr);
+}
 
 void NotebookSeam::release() {
   notebook_.reset();

@@ -136,8 +136,23 @@ void NotebookChanges::lockBindingConfiguration(std::string_view holder, uint32_t
   binding_.holdByOther(holder.empty() ? std::string("another client") : std::string(holder), forMs);
 }
 
+void NotebookChanges::requestScreenshot(const std::string& label) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lk(hookMutex_);
+    hook = screenshotHook_;
+  }
+  if (hook) hook(label.empty() ? std::string("shot") : label);
+}
+
+void NotebookChanges::setScreenshotHook(std::function<void(const std::string&)> hook) {
+  std::lock_guard lk(hookMutex_);
+  screenshotHook_ = std::move(hook);
+}
+
 bool NotebookChanges::apply(const TimelineEvent& e) {
   const std::string& a = e.action;
+  if (a == "screenshot") return requestScreenshot(e.label), true;
   if (a == "plug") return plugCable(e.adapter, e.segment);
   if (a == "unplug") return unplugCable(e.adapter);
   if (a == "add_adapter") return addAdapter(e.adapter);

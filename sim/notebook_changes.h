@@ -11,6 +11,9 @@
 #include "sim/world.h"
 #include "sim/wireless_service.h"
 
+#include <functional>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace qrv::sim {
@@ -46,6 +49,12 @@ class NotebookChanges {
   /// Another client holds the binding configuration's write lock for `forMs` (0: for ever).
   void lockBindingConfiguration(std::string_view holder, uint32_t forMs);
 
+  /// Asks for pictures of the program's windows (the runner writes them with
+  /// --screenshots); nothing happens until a hook is set.
+  void requestScreenshot(const std::string& label);
+  /// Sets who takes the pictures (any thread; null: nobody).
+  void setScreenshotHook(std::function<void(const std::string&)> hook);
+
   /// Carries out one timeline event.
   bool apply(const TimelineEvent& e);
 
@@ -57,6 +66,8 @@ class NotebookChanges {
   SimDesktop& desktop_;
   MessageBoxAnswers& answers_;
   SimBindingOrder& binding_;
+  std::mutex hookMutex_;
+  std::function<void(const std::string&)> screenshotHook_;
 };
 
 }  // namespace qrv::sim

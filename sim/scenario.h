@@ -154,6 +154,7 @@ struct TimelineEvent {
   std::string answer;
   std::string holder;
   uint32_t forMs = 0;
+  std::string label;  ///< screenshot: the pictures' label
   uint32_t line = 0;  ///< where it was given
 };
 

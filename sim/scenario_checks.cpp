@@ -43,6 +43,7 @@ constexpr ActionNeeds kActions[] = {
     {"screen_saver", false, false, false}, {"answer", false, false, false},
     {"not_ready", true, false, false},    {"radio", true, false, false},
     {"binding_lock", false, false, false}, {"dhcp_server", false, false, true},
+    {"screenshot", false, false, false},
 };
 
 const ActionNeeds* needsOf(std::string_view action) {

@@ -213,6 +213,7 @@ void readEvent(TomlFields& f, TimelineEvent& e) {
   f.u32("count", e.count);
   f.text("answer", e.answer, 16);
   f.text("holder", e.holder, 255);
+  f.text("label", e.label, 64);
   f.u32("for_ms", e.forMs);
 }
 

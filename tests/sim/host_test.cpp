@@ -5,6 +5,8 @@
 #include "sim_fixture.h"
 
 #include "platform/sessions.h"
+
+#include <mutex>
 #include "sim/registry_values.h"
 
 namespace qrv::sim::test {
@@ -237,6 +239,33 @@ TEST(Trace, KeysNeverAppear) {
     EXPECT_EQ(l.find("53 65 63"), std::string::npos) << l;
   }
   EXPECT_TRUE(n.traced("oid: set OID_802_11_ADD_WEP on wlan"));
+}
+
+}  // namespace
+}  // namespace qrv::sim::test
+
+namespace qrv::sim::test {
+namespace {
+
+TEST(Timeline, ScreenshotStepsReachTheHookWithTheirLabels) {
+  Notebook n(std::string(kBaseScenario) + R"(
+[[timeline]]
+at_ms = 500
+action = "screenshot"
+[[timeline]]
+at_ms = 1500
+action = "screenshot"
+label = "after join"
+)");
+  std::vector<std::string> labels;
+  std::mutex m;
+  n.nb().changes().setScreenshotHook([&](const std::string& label) {
+    std::lock_guard lk(m);
+    labels.push_back(label + "@" + std::to_string(n.clock.monotonicMs()));
+  });
+  n.run(2000);
+  n.nb().changes().setScreenshotHook(nullptr);
+  EXPECT_EQ(labels, (std::vector<std::string>{"shot@500", "after join@1500"}));
 }
 
 }  // namespace
