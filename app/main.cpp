@@ -7,6 +7,7 @@
 #include "app/qrv3_app.h"
 #include "framework/application.h"
 #include "framework/runner.h"
+#include "platform/machine_facts.h"
 #include "ui/program_resources.h"
 
 #include <memory>
@@ -29,7 +30,9 @@ class QuorvaneProgram final : public framework::RunnerProgram {
   bool start(framework::RunContext& context) override {
     std::string commandLine;
     for (const std::string& a : context.arguments) commandLine += (commandLine.empty() ? "" : " ") + a;
-    ports_ = std::make_unique<app::ProgramPorts>(seam_.ports(commandLine));
+    const std::string exe = platform::RealMachineFacts().programPath();
+    const std::string programDir = exe.substr(0, exe.find_last_of('/'));
+    ports_ = std::make_unique<app::ProgramPorts>(seam_.ports(commandLine, programDir));
     app_ = std::make_unique<app::CQRV3App>(context.app, *ports_);
     switch (app_->InitInstance()) {
       case app::StartResult::running:

@@ -114,7 +114,7 @@ void CMainFrame::showAbout() {
 }
 
 void CMainFrame::showHelp() {
-  const std::string file = HelpViewer::helpFilePath(context_.catalogue, context_.programPath);
+  const std::string file = HelpViewer::helpFilePath(context_.catalogue, context_.programDir);
   if (!HelpViewer::open(app(), context_.catalogue, file)) {
     app().messageBoxes().show(handle(), context_.catalogue.text(kMsgHelpMissing), "Quorvane", kMbOk);
   }

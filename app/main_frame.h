@@ -29,7 +29,7 @@ class CMainFrame : public framework::FrameWindow {
     const DialogTemplateTable& templates;
     ui::CSystemTray& tray;
     bool isAdmin;
-    std::string programPath;
+    std::string programDir;  ///< where the help files are
   };
   explicit CMainFrame(Context context);
 

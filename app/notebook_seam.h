@@ -31,7 +31,7 @@ class NotebookSeam final : public framework::ScenarioSeam, private framework::Me
   void release() override;
 
   /// The ports for the program; valid after a successful load().
-  ProgramPorts ports(const std::string& commandLine);
+  ProgramPorts ports(const std::string& commandLine, const std::string& programDir);
   sim::SimulatedNotebook* notebook() const { return notebook_.get(); }
 
   /// The machine directory used when the command line names none: the user's data

@@ -31,6 +31,9 @@ struct ProgramPorts {
   std::string machineDir;
   /// The whole command line as one text (the autostart flag is looked for in it).
   std::string commandLine;
+  /// The folder of the program's own files on this disk (help files), which is where the
+  /// executable really is, whatever path the notebook reports for it.
+  std::string programDir;
 };
 
 }  // namespace qrv::app

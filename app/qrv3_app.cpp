@@ -77,7 +77,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
   tray_ = std::make_unique<ui::CSystemTray>(
       ui::CSystemTray::Context{app_, *catalogue_, options_, isAdmin_, ports_.facts.osMajorVersion()});
   frame_ = std::make_unique<CMainFrame>(CMainFrame::Context{app_, *catalogue_, *templates_, *tray_, isAdmin_,
-                                                            ports_.facts.programPath()});
+                                                            ports_.programDir});
   if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
   view_ = std::make_unique<ui::CQRV3View>(
       ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, *tray_, isAdmin_});

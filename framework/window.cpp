@@ -108,7 +108,8 @@ void Window::destroy() {
     shown_ = false;
     showCmd_ = ShowCommand::Hide;
     if (widget_) {
-      static_cast<HostBase*>(dynamic_cast<HostBase*>(widget_.data()))->sink = nullptr;
+      // A subclass may build its widget without a host; then there is no sink to cut.
+      if (auto* host = dynamic_cast<HostBase*>(widget_.data())) host->sink = nullptr;
       widget_->hide();
       widget_->deleteLater();
       widget_.clear();

@@ -17,7 +17,7 @@ using Ip = std::array<uint8_t, 4>;
 /// The machine's facts.
 struct MachineSetup {
   bool admin = true;
-  uint32_t locale = 1033;
+  uint32_t locale = 0;  ///< 0: the process's own locale (1042 when it is Korean, else 1033)
   uint32_t osMajor = 5;
   std::string programPath = "C:\\Program Files\\Quorvane\\QRV3.exe";
   bool sessionNotifications = true;

@@ -12,7 +12,10 @@ class SimMachineFacts final : public platform::MachineFacts {
  public:
   explicit SimMachineFacts(const MachineSetup& m) : machine_(m) {}
   bool isAdministrator() const override { return machine_.admin; }
-  uint32_t localeId() const override { return machine_.locale; }
+  /// The scenario's locale, or the process's own when the scenario names none.
+  uint32_t localeId() const override {
+    return machine_.locale != 0 ? machine_.locale : platform::RealMachineFacts().localeId();
+  }
   uint32_t osMajorVersion() const override { return machine_.osMajor; }
   std::string programPath() const override { return machine_.programPath; }
 

@@ -1,6 +1,7 @@
 #include "ui/help_viewer.h"
 
 #include "framework/application.h"
+#include "framework/window_host.h"
 
 #include <QTextBrowser>
 
@@ -17,9 +18,8 @@ constexpr int kMsgHelpTitle = 109;
 constexpr int kMsgHelpFile = 110;
 }  // namespace
 
-std::string HelpViewer::helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programPath) {
-  const size_t slash = programPath.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : programPath.substr(0, slash);
+std::string HelpViewer::helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programDir) {
+  const std::string dir = programDir.empty() ? "." : programDir;
   // Message 110 is "%s\QRV_Eng.chm": the name after the separator, in the program's folder.
   std::string pattern = catalogue.text(kMsgHelpFile);
   const size_t sep = pattern.find('\\');
@@ -55,7 +55,7 @@ bool HelpViewer::open(Application& app, const app::MessageCatalogue& catalogue, 
 }
 
 QWidget* HelpViewer::makeWidget(QWidget* parent) {
-  auto* browser = new QTextBrowser(parent);
+  auto* browser = new WidgetHost<QTextBrowser>(this, parent);
   browser->setOpenExternalLinks(false);
   browser->setHtml(QString::fromUtf8(text_.data(), static_cast<int>(text_.size())));
   return browser;

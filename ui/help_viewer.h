@@ -19,9 +19,9 @@ class HelpViewer : public framework::Window {
   static bool open(framework::Application& app, const app::MessageCatalogue& catalogue,
                    const std::string& helpFile);
 
-  /// The help file's path for `programPath`: message 110 with the program's directory,
-  /// the separator written as this system's.
-  static std::string helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programPath);
+  /// The help file's path: message 110 with the program's folder `programDir`, the
+  /// separator written as this system's.
+  static std::string helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programDir);
 
  protected:
   QWidget* makeWidget(QWidget* parent) override;

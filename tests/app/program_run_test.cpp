@@ -68,8 +68,9 @@ Child spawn(const std::vector<std::string>& args, const std::vector<std::string>
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
-    if (s.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(s);
+    if (s.rfind("QT_QPA_PLATFORM=", 0) != 0 && s.rfind("LC_", 0) != 0 && s.rfind("LANG=", 0) != 0) env.push_back(s);
   }
+  env.push_back("LANG=C.UTF-8");  // the built-in notebook follows the process's language
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -85,7 +85,8 @@ class StartupTest : public ::testing::Test {
     app_->menus().setChooser(&choices_);
     ports_ = std::make_unique<ProgramPorts>(ProgramPorts{
         clock_, trace_, *registry_, handles_, notebook_->machineFacts(), notebook_->deviceFiles(),
-        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), dir_.path(), commandLine});
+        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), dir_.path(), commandLine,
+        dir_.path()});
     program_ = std::make_unique<CQRV3App>(*app_, *ports_);
     return program_->InitInstance();
   }
@@ -127,7 +128,9 @@ class StartupTest : public ::testing::Test {
 /// bodies of those sections.
 inline std::string notebook(const std::string& machine = "", const std::string& driver = "",
                             const std::string& timeline = "") {
-  return "[machine]\n" + machine + "\n[driver]\n" + driver +
+  // A fixed language unless the test names one, whatever the test process's locale.
+  const std::string locale = machine.find("locale") == std::string::npos ? "locale = 1033\n" : "";
+  return "[machine]\n" + locale + machine + "\n[driver]\n" + driver +
          R"(
 [[segments]]
 name = "lan"

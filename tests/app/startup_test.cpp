@@ -274,3 +274,64 @@ TEST_F(StartupTest, TaskbarRecreatedBringsTheIconBackWithItsPictureAndTip) {
 
 }  // namespace
 }  // namespace qrv::app::testing
+
+namespace qrv::app::testing {
+namespace {
+
+TEST_F(StartupTest, WithoutSessionNotificationsALockLeavesTheDriverOpen) {
+  ASSERT_EQ(start(notebook("session_notifications = false", "", R"(
+[[timeline]]
+at_ms = 1000
+action = "lock"
+)")),
+            StartResult::running);
+  runFor(2000);
+  EXPECT_TRUE(program_->driver().isOpen());
+  EXPECT_TRUE(program_->view()->runEvent().isSet());
+}
+
+TEST_F(StartupTest, PowerBroadcastsArePostedOnToTheMainView) {
+  ASSERT_EQ(start(notebook("", "", R"(
+[[timeline]]
+at_ms = 1000
+action = "suspend"
+[[timeline]]
+at_ms = 2000
+action = "resume_automatic"
+)")),
+            StartResult::running);
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  program_->view()->setHandler(ui::kMsgPowerEvent, [&](framework::WParam w, framework::LParam l) {
+    seen.emplace_back(static_cast<uint64_t>(w), static_cast<uint64_t>(l));
+    return framework::LResult{1};
+  });
+  runFor(3000);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, platform::kPbtApmSuspend);
+  EXPECT_EQ(seen[1].first, platform::kPbtApmResumeAutomatic);
+}
+
+TEST_F(StartupTest, HelpOpensTheViewerAndASecondHelpRestoresIt) {
+  {
+    FILE* f = fopen((dir_.path() + "/QRV_Eng.chm").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("<h1>Quorvane</h1><p>Profiles keep one network's settings.</p>", f);
+    fclose(f);
+  }
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  program_->frame()->send(kWmCommand, ui::kCmdHelpFinder, 0);
+  Window* help = app_->findWindow("HH Parent", std::string("Quorvane Help"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->visible());
+  help->show(ShowCommand::Minimize);
+  program_->frame()->send(kWmCommand, ui::kCmdHelpFinder, 0);
+  EXPECT_EQ(app_->findWindow("HH Parent", std::string("Quorvane Help"), help->handle()), nullptr) << "one viewer";
+  EXPECT_EQ(help->placement().showCmd, ShowCommand::Restore);
+  EXPECT_TRUE(traced("msgbox").empty());
+  // The program's end closes the viewer.
+  program_->ExitInstance();
+  EXPECT_EQ(app_->findWindow("HH Parent", std::string("Quorvane Help")), nullptr);
+}
+
+}  // namespace
+}  // namespace qrv::app::testing
