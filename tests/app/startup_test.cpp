@@ -335,3 +335,63 @@ TEST_F(StartupTest, HelpOpensTheViewerAndASecondHelpRestoresIt) {
 
 }  // namespace
 }  // namespace qrv::app::testing
+
+namespace qrv::app::testing {
+namespace {
+
+TEST_F(StartupTest, TrayMenuNamesTheManagementSwitchByTheOption) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  const TrayRecord r = program_->tray()->record();
+  for (int exclusive : {0, 1}) {
+    program_->options().exclusiveMode = static_cast<uint8_t>(exclusive);
+    ASSERT_TRUE(app_->notifyArea().click(r.window, r.id, kWmRButtonUp));
+    runFor(10);
+    EXPECT_EQ(traced("menu")[static_cast<size_t>(2 * exclusive)],
+              std::string("menu: popup About Quorvane(&A)=57664, -, Open Quorvane(&O)=32776, ") +
+                  (exclusive ? "Deactivate Quorvane(&S)" : "Activate Quorvane(&S)") + "=32775, -, Exit(&X)=32773");
+  }
+  // Choosing Open from the menu shows the frame; choosing the switch flips the option.
+  program_->frame()->show(ShowCommand::Hide);
+  choices_.queue = {32776};
+  app_->notifyArea().click(r.window, r.id, kWmRButtonUp);
+  runFor(10);
+  EXPECT_TRUE(program_->frame()->visible());
+  choices_.queue = {32775};
+  app_->notifyArea().click(r.window, r.id, kWmRButtonUp);
+  runFor(10);
+  EXPECT_EQ(program_->options().exclusiveMode, 0);
+}
+
+TEST_F(StartupTest, AnOldSystemGetsNoTrayIconButTheProgramRuns) {
+  ASSERT_EQ(start(notebook("os_major = 3")), StartResult::running);
+  EXPECT_TRUE(traced("tray").empty());
+  EXPECT_FALSE(program_->tray()->enabled());
+  EXPECT_FALSE(program_->tray()->SetIcon(171));
+  EXPECT_TRUE(program_->frame()->visible());
+}
+
+TEST_F(StartupTest, AboutOpensOnceAndClosesWithEscape) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  program_->frame()->post(kWmCommand, ui::kCmdAppAbout, 0);
+  program_->frame()->post(kWmCommand, ui::kCmdAppAbout, 0);  // a second About while one is open: ignored
+  bool checked = false;
+  app_->postCall([&] {
+    Window* about = app_->findWindow("", std::string("About Quorvane"));
+    ASSERT_NE(about, nullptr);
+    auto* form = dynamic_cast<Form*>(about);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->templateId(), 188);
+    EXPECT_EQ(form->controlState(1076), "static 1076 \"(3.0107.0216.01)\"");
+    EXPECT_NE(form->controlState(1077).find("Brenlow Electronics"), std::string::npos);
+    checked = true;
+    form->pressEscape();
+  });
+  runFor(100);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(app_->findWindow("", std::string("About Quorvane")), nullptr);
+  const auto windows = traced("window");
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), "window: show #32770 \"About Quorvane\""), 1);
+}
+
+}  // namespace
+}  // namespace qrv::app::testing
