@@ -1,5 +1,7 @@
 #include "app/program_options.h"
 
+#include "platform/utf8.h"
+
 #include <cstring>
 #include <string>
 
@@ -34,14 +36,6 @@ void loadLowByte(Registry& reg, HKEY key, const char* name, std::atomic<T>& opti
 void loadWhole(Registry& reg, HKEY key, const char* name, std::atomic<int32_t>& option) {
   uint32_t v = 0;
   if (readDword(reg, key, name, v)) option.store(static_cast<int32_t>(v), std::memory_order_relaxed);
-}
-
-// Cuts a UTF-8 text to at most `limit` bytes without splitting a character.
-std::string cutUtf8(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
 }
 
 std::string upper(std::string_view s) {
@@ -118,7 +112,7 @@ void ProgramOptions::saveManualSwitch() {
 }
 
 StartWithWindows::StartWithWindows(Registry& registry, std::string_view programPath)
-    : registry_(registry), path_(cutUtf8(programPath, 511)) {}
+    : registry_(registry), path_(platform::cutUtf8(programPath, 511)) {}
 
 std::string StartWithWindows::entryText() const {
   return "\"" + path_ + "\" " + std::string(kAutostartFlag);

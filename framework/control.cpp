@@ -1,4 +1,5 @@
 #include "framework/control.h"
+#include "platform/utf8.h"
 
 #include "framework/combo_box.h"
 #include "framework/ip_address.h"
@@ -227,15 +228,7 @@ void GroupBox::onTextChanged() {
 
 // ---- Edit
 
-namespace {
-// The longest prefix of `text` within `bytes` UTF-8 bytes that ends on a character.
-std::string cutUtf8(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text;
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-}  // namespace
+using platform::cutUtf8;
 
 QWidget* Edit::makeWidget(QWidget* parent) {
   auto* e = new WidgetHost<QLineEdit>(this, parent);

@@ -5,16 +5,11 @@
 
 #include <QSystemTrayIcon>
 
+#include "platform/utf8.h"
+
 namespace qrv::framework {
 
-namespace {
-std::string cutUtf8(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text;
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-}  // namespace
+using platform::cutUtf8;
 
 NotifyArea::NotifyArea(Application& app, bool useSystemTray)
     : app_(app),

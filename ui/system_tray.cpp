@@ -3,6 +3,7 @@
 #include "framework/application.h"
 #include "framework/menu.h"
 #include "framework/message_box.h"
+#include "platform/utf8.h"
 
 #include <QCursor>
 
@@ -54,13 +55,6 @@ int CSystemTray::signalIcon(int dBm) {
   return 165;
 }
 
-std::string CSystemTray::cutText(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
-
 bool CSystemTray::Create(Window* parent, uint32_t callbackMessage, std::string_view tip, int icon, uint32_t id) {
   if (context_.osMajorVersion < 4) {
     enabled_ = false;
@@ -81,7 +75,7 @@ bool CSystemTray::Create(Window* parent, uint32_t callbackMessage, std::string_v
   record_.icon = icon;
   record_.flags = kNifMessage | kNifIcon | kNifTip;
   record_.callbackMessage = callbackMessage;
-  record_.tip = cutText(tip, kTrayTipMax);
+  record_.tip = platform::cutUtf8(tip, kTrayTipMax);
   // The popup notices' window class is registered with the notices themselves.
   enabled_ = context_.app.notifyArea().add(record_);
   return enabled_;
@@ -98,7 +92,7 @@ bool CSystemTray::SetIcon(int icon) {
 
 bool CSystemTray::SetTipText(std::string_view tip) {
   if (!enabled_) return false;
-  const std::string text = cutText(tip, kTrayTipMax);
+  const std::string text = platform::cutUtf8(tip, kTrayTipMax);
   return context_.app.call([&] {
     record_.flags = kNifTip;
     record_.tip = text;

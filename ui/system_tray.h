@@ -62,8 +62,6 @@ class CSystemTray {
   /// The icon for a signal strength: 170, 169, 168, 167 or 166 for the first threshold
   /// of -40, -50, -60, -70, -80 dBm that `dBm` reaches; 165 below -80.
   static int signalIcon(int dBm);
-  /// `text` cut to `limit` bytes without splitting a UTF-8 character.
-  static std::string cutText(std::string_view text, size_t limit);
 
  private:
   class HiddenWindow;

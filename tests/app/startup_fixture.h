@@ -69,7 +69,7 @@ class StartupTest : public ::testing::Test {
   /// Returns what start-up said.
   StartResult start(const std::string& scenarioToml, const std::string& commandLine = "quorvane") {
     std::string error;
-    EXPECT_EQ(platform::Registry::open(dir_.path(), registry_), platform::ERROR_SUCCESS);
+    EXPECT_EQ(platform::Registry::open(dir_->path(), registry_), platform::ERROR_SUCCESS);
     sim::Scenario scenario;
     EXPECT_TRUE(sim::ScenarioParser::parse(scenarioToml, "test.toml", scenario, error)) << error;
     notebook_ = std::make_unique<sim::SimulatedNotebook>(scenario, clock_, *registry_, handles_, trace_);
@@ -85,8 +85,8 @@ class StartupTest : public ::testing::Test {
     app_->menus().setChooser(&choices_);
     ports_ = std::make_unique<ProgramPorts>(ProgramPorts{
         clock_, trace_, *registry_, handles_, notebook_->machineFacts(), notebook_->deviceFiles(),
-        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), dir_.path(), commandLine,
-        dir_.path()});
+        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), dir_->path(), commandLine,
+        dir_->path()});
     program_ = std::make_unique<CQRV3App>(*app_, *ports_);
     return program_->InitInstance();
   }
@@ -96,6 +96,13 @@ class StartupTest : public ::testing::Test {
     app_.reset();
     notebook_.reset();
     registry_.reset();
+  }
+
+  /// Ends the program and forgets the notebook and machine, for the next case of a table.
+  void restart() {
+    TearDown();
+    dir_ = std::make_unique<platform::testing::TempMachineDir>();
+    resources_ = framework::ResourceTable{};
   }
 
   /// Lets the program run for `ms` of virtual time.
@@ -110,7 +117,7 @@ class StartupTest : public ::testing::Test {
     return false;
   }
 
-  platform::testing::TempMachineDir dir_;
+  std::unique_ptr<platform::testing::TempMachineDir> dir_ = std::make_unique<platform::testing::TempMachineDir>();
   platform::VirtualClock clock_{platform::VirtualClock::Options{0x10000, true, "ui"}};
   platform::Trace trace_{clock_};
   std::unique_ptr<platform::Registry> registry_;

@@ -70,9 +70,7 @@ TEST_F(StartupTest, AutostartFlagIsACaseSensitiveSubstring) {
                {"quorvane -autostartfromreg", true},
                {"quorvane -AUTOSTARTFROMREG", true}};
   for (const auto& c : cases) {
-    TearDown();
-    dir_.~TempMachineDir();
-    new (&dir_) platform::testing::TempMachineDir();
+    restart();
     ASSERT_EQ(start(notebook(), c.commandLine), StartResult::running) << c.commandLine;
     EXPECT_EQ(program_->frame()->visible(), c.shown) << c.commandLine;
     if (!c.shown) {
@@ -115,9 +113,7 @@ TEST_F(StartupTest, DriverFailuresStopStartUpWithTheirMessage) {
   } cases[] = {{"installed = false", "Failed to intialize driver\\nPlease Reinstall Quorvane"},
                {"version = \"3.01\"", "Illegal Driver Version\\nReinstall Quorvane"}};
   for (const auto& c : cases) {
-    TearDown();
-    dir_.~TempMachineDir();
-    new (&dir_) platform::testing::TempMachineDir();
+    restart();
     EXPECT_EQ(start(notebook("", c.driver)), StartResult::failed) << c.driver;
     const std::vector<std::string> boxes = traced("msgbox");
     ASSERT_FALSE(boxes.empty());
@@ -207,9 +203,7 @@ TEST_F(StartupTest, AnimationItemOnlyForAtiOrNvidiaDisplays) {
       {"Intel(R) 82852/82855 GM/GME Graphics Controller", "Setting(&S)=32777, Close(&C)=57665"},
   };
   for (const auto& c : cases) {
-    TearDown();
-    dir_.~TempMachineDir();
-    new (&dir_) platform::testing::TempMachineDir();
+    restart();
     ASSERT_EQ(start(notebook(std::string("display_devices = [\"") + c.display + "\"]")), StartResult::running);
     EXPECT_EQ(program_->frame()->menu()->subMenu(0)->describe(), c.optionMenu) << c.display;
   }
@@ -313,7 +307,7 @@ action = "resume_automatic"
 
 TEST_F(StartupTest, HelpOpensTheViewerAndASecondHelpRestoresIt) {
   {
-    FILE* f = fopen((dir_.path() + "/QRV_Eng.chm").c_str(), "w");
+    FILE* f = fopen((dir_->path() + "/QRV_Eng.chm").c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs("<h1>Quorvane</h1><p>Profiles keep one network's settings.</p>", f);
     fclose(f);

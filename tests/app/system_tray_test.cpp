@@ -1,3 +1,4 @@
+#include "platform/utf8.h"
 #include "ui/system_tray.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,13 @@ TEST(SystemTray, SignalIconThresholds) {
   for (auto [dBm, icon] : cases) EXPECT_EQ(CSystemTray::signalIcon(dBm), icon) << dBm;
 }
 
-TEST(SystemTray, TipIsCutTo127BytesNeverInsideACharacter) {
-  EXPECT_EQ(CSystemTray::cutText(std::string(200, 'a'), 127).size(), 127u);
-  EXPECT_EQ(CSystemTray::cutText("short", 127), "short");
+TEST(Utf8, CutTo127BytesNeverInsideACharacter) {
+  EXPECT_EQ(platform::cutUtf8(std::string(200, 'a'), 127).size(), 127u);
+  EXPECT_EQ(platform::cutUtf8("short", 127), "short");
   const std::string korean = std::string(125, 'a') + "가나";  // 125 + 3 + 3 bytes
-  EXPECT_EQ(CSystemTray::cutText(korean, 127), std::string(125, 'a'));
+  EXPECT_EQ(platform::cutUtf8(korean, 127), std::string(125, 'a'));
   const std::string fits = std::string(124, 'a') + "가나";
-  EXPECT_EQ(CSystemTray::cutText(fits, 127), std::string(124, 'a') + "가");
+  EXPECT_EQ(platform::cutUtf8(fits, 127), std::string(124, 'a') + "가");
 }
 
 }  // namespace
