@@ -6,6 +6,7 @@
 #include "framework/window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWidget>
 
 #include <algorithm>
@@ -328,6 +329,11 @@ Window* Application::windowFromPoint(Point screen) const {
     if (auto* w = host ? dynamic_cast<Window*>(host->sink) : nullptr) return w;
   }
   return nullptr;
+}
+
+Point Application::cursorPosition() const {
+  const QPoint p = QCursor::pos();
+  return Point{p.x(), p.y()};
 }
 
 }  // namespace qrv::framework

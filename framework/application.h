@@ -132,6 +132,8 @@ class Application : private LoopDispatcher {
   /// Screen metrics: the full screen and the work area without the taskbar.
   Rect screenRect() const { return desktop_.screenRect(); }
   Rect workArea() const { return desktop_.workArea(); }
+  /// The mouse cursor's position on the screen (where a tray menu opens).
+  Point cursorPosition() const;
 
  protected:
   LResult dispatch(Window& window, uint32_t message, WParam wParam, LParam lParam);

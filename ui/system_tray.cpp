@@ -5,8 +5,6 @@
 #include "framework/message_box.h"
 #include "platform/utf8.h"
 
-#include <QCursor>
-
 namespace qrv::ui {
 
 using namespace qrv::framework;
@@ -150,12 +148,12 @@ void CSystemTray::showTrayMenu() {
   auto menu = Menu::load(*resources, static_cast<int>(record_.id), context_.app.language());
   Menu* popup = menu ? menu->subMenu(0) : nullptr;
   if (popup == nullptr) return;
-  const QPoint cursor = QCursor::pos();
+  const Point cursor = context_.app.cursorPosition();
   main_->setForeground();
   const bool exclusive = context_.options.exclusiveMode.load(std::memory_order_relaxed) != 0;
   // Restricted users' menus have no such item; the change then fails quietly.
   popup->setTextByCommand(kExclusiveCommand, context_.catalogue.text(exclusive ? kMsgDeactivate : kMsgActivate));
-  context_.app.menus().trackPopup(*popup, Point{cursor.x(), cursor.y()}, *main_);
+  context_.app.menus().trackPopup(*popup, cursor, *main_);
 }
 
 void CSystemTray::toggleMainWindow() {
