@@ -46,13 +46,7 @@ void CMainFrame::onCreate() {
   if (context_.isAdmin) context_.tray.SetTipText(context_.catalogue.text(kMsgInitializingTip));
 }
 
-void CMainFrame::centre() {
-  const Rect screen = app().screenRect();
-  const Rect r = rect();
-  const int32_t left = (screen.width() - r.width()) / 2;
-  const int32_t top = (screen.height() - r.height()) / 2;
-  move(Rect{left, top, left + r.width(), top + r.height()});
-}
+void CMainFrame::centre() { move(centredOnScreen(app().screenRect(), rect())); }
 
 void CMainFrame::onClose() { show(ShowCommand::Hide); }
 

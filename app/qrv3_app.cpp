@@ -44,12 +44,7 @@ void CQRV3App::bringForward() {
   Window* main = app_.findWindow("", std::string(kMainWindowTitle));
   if (main == nullptr) return;
   const Rect r = main->rect();
-  if (r.left < kParkedBelow && r.top < kParkedBelow) {
-    const Rect screen = app_.screenRect();
-    const int32_t left = (screen.width() - r.width()) / 2;
-    const int32_t top = (screen.height() - r.height()) / 2;
-    main->move(Rect{left, top, left + r.width(), top + r.height()});
-  }
+  if (r.left < kParkedBelow && r.top < kParkedBelow) main->move(centredOnScreen(app_.screenRect(), r));
   main->show(ShowCommand::Default);
   main->setForeground();
 }

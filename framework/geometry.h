@@ -16,4 +16,13 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+/// `window` moved, keeping its size, to the middle of a screen of `screen`'s width and
+/// height: x = (screen width - window width) / 2, y likewise, in signed integer
+/// arithmetic (a window wider than the screen ends at a negative x).
+inline Rect centredOnScreen(const Rect& screen, const Rect& window) {
+  const int32_t left = (screen.width() - window.width()) / 2;
+  const int32_t top = (screen.height() - window.height()) / 2;
+  return Rect{left, top, left + window.width(), top + window.height()};
+}
+
 }  // namespace qrv::framework

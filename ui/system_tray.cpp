@@ -189,12 +189,7 @@ void CSystemTray::toggleMainWindow() {
 
 void CSystemTray::showMainWindow() {
   const Rect r = main_->rect();
-  if (parked(r)) {
-    const Rect screen = context_.app.screenRect();
-    const int32_t left = (screen.width() - r.width()) / 2;
-    const int32_t top = (screen.height() - r.height()) / 2;
-    main_->move(Rect{left, top, left + r.width(), top + r.height()});
-  }
+  if (parked(r)) main_->move(centredOnScreen(context_.app.screenRect(), r));
   main_->show(ShowCommand::Default);
   main_->setForeground();
 }
