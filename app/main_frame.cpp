@@ -34,7 +34,9 @@ bool CMainFrame::Create(int docResource) {
   p.rect = Rect{kParkedAt, kParkedAt, kParkedAt + kFrameWidth, kParkedAt + kFrameHeight};
   p.style = kFrameworkFrameStyle & kStyleMask;
   if (!createFrame(p)) return false;
+  // The document resource number names the frame's menu and icon alike.
   if (const ResourceTable* resources = app().resources()) setMenu(Menu::load(*resources, docResource, app().language()));
+  setIcon(docResource);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/frame_window.h"
 
+#include "framework/application.h"
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -55,6 +57,14 @@ void FrameWindow::setMenu(std::unique_ptr<Menu> menu) {
     menu_ = std::move(menu);
     if (menu_) menu_->setChangedHook([this] { rebuildMenuBar(); });
     rebuildMenuBar();
+  });
+}
+
+void FrameWindow::setIcon(int id) {
+  onUi([&] {
+    iconId_ = id;
+    const ResourceTable* resources = app().resources();
+    if (widget() != nullptr && resources != nullptr) widget()->setWindowIcon(resources->icon(id));
   });
 }
 

@@ -22,6 +22,10 @@ class FrameWindow : public Window {
   /// Puts a menu bar on the frame (owned); null removes it.
   void setMenu(std::unique_ptr<Menu> menu);
   Menu* menu() const { return menu_.get(); }
+  /// Shows icon resource `id` as the frame's icon (title bar, task switcher).
+  void setIcon(int id);
+  /// The icon resource shown (0: none).
+  int iconId() const { return iconId_; }
   /// Shows `view` in the client area and hides the other views.
   void setActiveView(FormView* view);
   FormView* activeView() const { return active_; }
@@ -36,6 +40,7 @@ class FrameWindow : public Window {
  private:
   void rebuildMenuBar();
   std::unique_ptr<Menu> menu_;
+  int iconId_ = 0;
   FormView* active_ = nullptr;
   QWidget* client_ = nullptr;
   QMenuBar* bar_ = nullptr;

@@ -29,6 +29,7 @@ TEST_F(StartupTest, AdministratorStartsDriverTrayAndShowsTheFrameCentred) {
   EXPECT_EQ(r.left, (1024 - r.width()) / 2);
   EXPECT_EQ(r.top, (768 - r.height()) / 2);
   EXPECT_EQ(program_->view()->templateId(), 192);
+  EXPECT_EQ(program_->frame()->iconId(), 129);
   EXPECT_TRUE(program_->view()->runEvent().isSet());
   EXPECT_EQ(frame->style() & ~CMainFrame::kStyleMask, 0u) << "no maximise, sizing border or scroll bars";
 }
@@ -54,6 +55,7 @@ TEST_F(StartupTest, PagesAreCreatedInOrderWithTheirPaneIdsAndClasses) {
 TEST_F(StartupTest, KoreanLocaleTakesTheKoreanResources) {
   ASSERT_EQ(start(notebook("locale = 1042")), StartResult::running);
   EXPECT_EQ(program_->view()->templateId(), 101);
+  EXPECT_EQ(program_->frame()->iconId(), 128);
   EXPECT_EQ(traced("tray").front(), "tray: add id=164 icon=128 tip=\"Quorvane\"");
   Menu* bar = program_->frame()->menu();
   ASSERT_NE(bar, nullptr);
