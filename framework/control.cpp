@@ -308,7 +308,12 @@ QWidget* Picture::makeWidget(QWidget* parent) {
 void Picture::onCreate() {
   imageId_ = source().image;
   if (kind() == ControlKind::Placeholder) return;  // only marks a place; never shown
-  if (imageId_ != 0 && app().resources()) setImage(app().resources()->bitmap(imageId_));
+  const ResourceTable* resources = app().resources();
+  if (imageId_ == 0 || resources == nullptr) return;
+  // A picture names a bitmap, or an icon as an icon static does (shown at 32 pixels).
+  QImage image = resources->bitmap(imageId_);
+  if (image.isNull()) image = resources->iconImage(imageId_, 32);
+  setImage(image);
 }
 
 void Picture::setImage(const QImage& image) {
