@@ -391,3 +391,31 @@ TEST_F(StartupTest, AboutOpensOnceAndClosesWithEscape) {
 
 }  // namespace
 }  // namespace qrv::app::testing
+
+namespace qrv::app::testing {
+namespace {
+
+TEST_F(StartupTest, DriverChannelRidesOutNotReadyRepliesOfTheNotebook) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  const std::string wlan = "\\DEVICE\\{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}";
+  constexpr uint32_t kPhysicalMedium = 0x00010202;
+  struct Case {
+    uint32_t notReady;
+    bool answered;
+    uint64_t waitedMs;
+  } cases[] = {{0, true, 0}, {1, true, 100}, {2, true, 200}, {3, false, 200}};
+  for (const auto& c : cases) {
+    notebook_->changes().setNotReady("wlan", c.notReady);
+    const uint64_t before = clock_.monotonicMs();
+    auto medium = program_->driver().queryOid(wlan, kPhysicalMedium);
+    EXPECT_EQ(medium.has_value(), c.answered) << c.notReady;
+    EXPECT_EQ(clock_.monotonicMs() - before, c.waitedMs) << c.notReady;
+    if (medium) {
+      ASSERT_EQ(medium->size(), 4u);
+      EXPECT_EQ((*medium)[0], 1) << "wireless medium";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qrv::app::testing
