@@ -79,7 +79,6 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   platform::Event listRebuildEvent_;
   platform::Event probeStopEvent_;
   platform::CriticalSection listLock_;
-  int lastShownSignal_ = -1;
   bool sessionsRegistered_ = false;
   bool consoleDisconnected_ = false;
   bool deviceSelectorEnabled_ = true;
