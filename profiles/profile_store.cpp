@@ -285,3 +285,47 @@ ProfileStore::SaveResult ProfileStore::save(ProfileRecord& r) {
 }
 
 }  // namespace qrv::profiles
+
+namespace qrv::profiles {
+
+void ProfileStore::renumber(std::vector<OrderRow>& rows) {
+  Registry& reg = ports_.registry;
+  std::vector<int32_t> orders(rows.size());
+  std::vector<bool> rewritten(rows.size(), false);
+  Registry::Transaction tx(reg);
+  bool ok = tx.ok();
+  for (size_t i = 0; ok && i < rows.size(); ++i) {
+    orders[i] = rows[i].unordered ? -1 : static_cast<int32_t>(i);
+    const OpenKey key(reg, rows[i].name, KEY_ALL_ACCESS);
+    if (!key.isOpen()) continue;
+    const LSTATUS removed = reg.deleteValue(key.handle(), value::kOrder);
+    ok = (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) &&
+         setDword(reg, key.handle(), value::kOrder, static_cast<uint32_t>(orders[i]));
+    rewritten[i] = true;
+  }
+  if (!ok || tx.commit() != ERROR_SUCCESS) return;
+  uint32_t count = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rewritten[i]) continue;
+    rows[i].order = orders[i];
+    ++count;
+  }
+  trace_.ordersRenumbered(count);
+}
+
+bool ProfileStore::remove(std::string_view name) {
+  if (!usableName(name)) return false;
+  const HKEY root = openRootKey(ports_.registry, KEY_ALL_ACCESS, false);
+  if (root == 0) return false;
+  const bool removed = ports_.registry.deleteTree(root, name) == ERROR_SUCCESS;
+  ports_.registry.closeKey(root);
+  if (removed) trace_.deleted(name);
+  return removed;
+}
+
+void ProfileStore::writeSwitch(std::string_view name, uint32_t autoSwitch) {
+  const OpenKey key(ports_.registry, name, KEY_ALL_ACCESS);
+  if (key.isOpen()) setDword(ports_.registry, key.handle(), value::kSwitch, autoSwitch);
+}
+
+}  // namespace qrv::profiles

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrv::profiles {
 
@@ -144,6 +145,26 @@ class ProfileStore {
   /// on success the key holds exactly the values of the current layout. The caller
   /// shows the message or notice and reloads the list (the window side of a save).
   SaveResult save(ProfileRecord& record);
+
+  /// One row of the list for renumber(): its profile, whether it stands outside the
+  /// switching order, and its order (updated when its key was rewritten).
+  struct OrderRow {
+    std::string name;
+    bool unordered = false;
+    int32_t order = 0;
+  };
+
+  /// Gives the rows, in list order, the orders 0, 1, 2, ... (-1 for an unordered row):
+  /// Order is deleted and written anew in each key, all in one transaction. A key that
+  /// does not open is left alone, and so is its row. Write failures are not reported
+  /// (the orders stay as they were stored).
+  void renumber(std::vector<OrderRow>& rows);
+
+  /// Deletes profile `name` with all its subkeys; false when it could not be deleted.
+  bool remove(std::string_view name);
+
+  /// Writes Switch of profile `name`; a key that does not open is left alone.
+  void writeSwitch(std::string_view name, uint32_t autoSwitch);
 
   /// Clears the profileName of every adapter entry whose profileName or
   /// lastAppliedName equals `name`.

@@ -135,6 +135,17 @@ TEST_F(StoreTest, EditorLoadOnTheBuiltInAdapterFollowsTheActiveProfile) {
   EXPECT_EQ(r.editMode, kEditExisting);
   entry.name = "gone";
   EXPECT_FALSE(store->loadForEdit(entry, wlan(), r));
+
+  // Without DSConfig an 802.11a profile gets channel 36, for the editor and for applying.
+  Values a = wirelessProfile();
+  a["80211mode"] = dw(2);
+  a.erase("DSConfig");
+  put("band-a", a);
+  entry = ProfileListEntry{.name = "band-a", .ssid = "office", .isWireless = 1, .bandOrIp = 2};
+  ASSERT_TRUE(store->loadForEdit(entry, wlan(), r));
+  EXPECT_EQ(r.wireless.frequencyKHz, 5180000u);
+  ASSERT_EQ(store->readForApply("band-a", wlan(), r), 0);
+  EXPECT_EQ(r.wireless.frequencyKHz, 5180000u);
 }
 
 struct ValidityCase {

@@ -201,3 +201,51 @@ TEST_F(SaveTest, ASaveInterruptedAtEachStepLeavesTheOldProfileWhole) {
 
 }  // namespace
 }  // namespace qrv::profiles::test
+
+namespace qrv::profiles::test {
+namespace {
+
+TEST_F(SaveTest, RenumberDeleteAndSwitch) {
+  for (const auto& [name, order] : {std::pair{"A", 2u}, std::pair{"B", 5u}, std::pair{"C", 9u}}) {
+    Values v = wirelessProfile();
+    v["Order"] = dw(order);
+    put(name, v);
+  }
+  // C moved up: the list is A, C, B, then an unordered builder and a row whose key went.
+  Values builder = wirelessProfile();
+  builder["ConstructAdhoc"] = dw(1);
+  builder["Order"] = dw(0xFFFFFFFF);
+  put("D", builder);
+  std::vector<ProfileStore::OrderRow> rows = {{"A", false, 2}, {"C", false, 9}, {"B", false, 5},
+                                              {"D", true, -1}, {"gone", false, 4}};
+  store->renumber(rows);
+  EXPECT_EQ(store->readOrder("A"), 0);
+  EXPECT_EQ(store->readOrder("C"), 1);
+  EXPECT_EQ(store->readOrder("B"), 2);
+  EXPECT_EQ(store->readOrder("D"), -1);
+  EXPECT_EQ(rows[4].order, 4) << "a row whose key does not open keeps its order";
+  EXPECT_EQ(rows[1].order, 1);
+
+  // A failure in the middle leaves every order as it was stored.
+  const std::string before = dump();
+  std::swap(rows[0], rows[2]);
+  reg->injectFault(3);
+  store->renumber(rows);
+  reg->injectFault(0);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(rows[0].order, 2) << "the rows keep their orders too";
+
+  store->writeSwitch("A", 0);
+  EXPECT_EQ(raw("A", "Switch")->bytes, std::string("\0\0\0\0", 4));
+  store->writeSwitch("gone", 1);
+  EXPECT_FALSE(raw("gone", "Switch"));
+  put("A\\Wireless", {{"x", dw(1)}});
+  EXPECT_TRUE(store->remove("A"));
+  EXPECT_EQ(store->readOrder("A"), -1);
+  EXPECT_FALSE(store->remove("A"));
+  const std::vector<std::string> lines = trace.channel("profiles");
+  EXPECT_EQ(lines, (std::vector<std::string>{"profiles: orders renumbered 4", "profiles: deleted \"A\""}));
+}
+
+}  // namespace
+}  // namespace qrv::profiles::test
