@@ -79,13 +79,10 @@ TEST_F(QueriesTest, SwitchCandidatesInOrder) {
   candidate("seven", 7);
   candidate("unordered", 0xFFFFFFFF);
   candidate("zero-switch", 0, {{"Switch", dw(0)}});
-  candidate("no-switch", 0);
-  reg->deleteTree(HKEY_USERS, std::string(kRootKeyPath) + "\\no-switch");
-  candidate("no-switch", 0, {});
   {
     Values v = wirelessProfile();
     v["Order"] = dw(0);
-    v.erase("Switch");
+    v.erase("Switch");  // every value must read
     put("no-switch", v);
   }
   candidate("builder", 0, {{"ConstructAdhoc", dw(1)}});
