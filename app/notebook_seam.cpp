@@ -79,8 +79,8 @@ void NotebookSeam::release() {
 ProgramPorts NotebookSeam::ports(const std::string& commandLine, const std::string& programDir) {
   sim::SimulatedNotebook& n = *notebook_;
   return ProgramPorts{*clock_,          *trace_,          *registry_,       handles_,         n.machineFacts(),
-                      n.deviceFiles(),  n.serviceManager(), n.sessions(),   n.displayDevices(), machineDir_,
-                      commandLine,      programDir};
+                      n.deviceFiles(),  n.serviceManager(), n.sessions(),   n.displayDevices(), n.ipHelper(),
+                      n.bindingOrder(), machineDir_,      commandLine,      programDir};
 }
 
 std::optional<framework::ScriptedAnswer> NotebookSeam::next(const framework::MessageBoxRequest&) {
