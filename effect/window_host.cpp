@@ -81,14 +81,18 @@ int runEffect(GameApp& app, unsigned long parent, int x, int y, uint32_t colorRe
     app.setHardwareFlag(hardwareFlag);
     app.setClearColour(colourRefToRgb(colorRef));
     app.seedRandom(millisecondClock());
-    app.clearRequests();  // a stop that came before this start is not for it
-    // Our renderer is part of the library, so there is no 3D runtime to look for.
+    app.clearPauseRequest();
+    // From here on a stop reaches this start: one asked for before it (kept by the
+    // port) or during its set-up ends it here, one that comes later reaches the loop.
+    // Closing the port answers every stop asked for until then.
     app.port().open();
     struct PortCloser {
         MessagePort& port;
         ~PortCloser() { port.close(); }
     } portCloser{app.port()};
-    if (!app.configure() || app.closeRequested()) return 1;
+    // Our renderer is part of the library, so there is no 3D runtime to look for.
+    if (app.port().stopRequested()) return 1;
+    if (!app.configure() || app.port().stopRequested()) return 1;
 
     const AppSettings& s = app.settings();
     int width = windowWidthFor(s.width), height = windowHeightFor(s.height);
@@ -104,11 +108,10 @@ int runEffect(GameApp& app, unsigned long parent, int x, int y, uint32_t colorRe
 
 void destroyEffect(GameApp& app, Sleeper& sleeper) {
     app.requestPause();
-    // A start that has begun but not yet made its window gives up when it sees this;
-    // a running loop gets the messages below.
-    app.requestClose();
-    app.port().send(HostMessage::Hide);
-    app.port().send(HostMessage::Close);
+    // A running loop (or a start between its set-up and its loop) gets Hide and
+    // Close and this waits for them; with no loop the port keeps the stop, and the
+    // next start ends before it makes a window.
+    app.port().sendStop();
     sleeper.sleepMs(500);
 }
 
