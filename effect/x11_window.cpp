@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -69,11 +70,23 @@ int shiftOf(unsigned long mask) {
 
 }  // namespace
 
+Display* openDisplayPatiently(const char* displayName, const std::function<Display*()>& open, Sleeper& sleeper) {
+    Display* d = open();
+    if (d || !displayName || !*displayName) return d;
+    for (int pauseMs = 5; !d && pauseMs <= 80; pauseMs *= 2) {
+        sleeper.sleepMs(pauseMs);
+        d = open();
+    }
+    return d;
+}
+
 X11Window::~X11Window() { destroy(); }
 
 bool X11Window::create(unsigned long parent, int x, int y, int width, int height, const std::string& title) {
     destroy();
-    display_ = XOpenDisplay(nullptr);
+    RealSleeper sleeper;
+    const char* name = std::getenv("DISPLAY");
+    display_ = openDisplayPatiently(name, [&] { return XOpenDisplay(name); }, sleeper);
     if (!display_) return false;
     int screen = DefaultScreen(display_);
     Visual* visual = DefaultVisual(display_, screen);

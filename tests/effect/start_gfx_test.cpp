@@ -14,12 +14,14 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <functional>
 
 #include "named_mutex.h"
 #include "tunnel_scene.h"
 #include "window_host.h"
+#include "x11_window.h"
 
 namespace tunnelux {
 namespace {
@@ -119,6 +121,12 @@ protected:
     static void SetUpTestSuite() {
         runtime = new PrivateRuntimeDir;
         ASSERT_TRUE(runtime->ok());
+        // An X server resets when its last client leaves and refuses connections for a
+        // moment; one connection held for the whole suite keeps the tests' own
+        // connections (and the library's) from ever meeting a reset.
+        // Its own connection may meet a reset that a test process before this one
+        // caused, so it tries again (the server answers once its reset is done).
+        for (int tries = 0; haveDisplay() && !keeper && tries < 200; ++tries) keeper = XOpenDisplay(nullptr);
         handle = dlopen(TUNNELUX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         start = reinterpret_cast<StartFn>(dlsym(handle, "StartGFX"));
@@ -126,6 +134,8 @@ protected:
     }
     static void TearDownTestSuite() {
         if (handle) dlclose(handle);
+        if (keeper) XCloseDisplay(keeper);
+        keeper = nullptr;
         delete runtime;
         runtime = nullptr;
     }
@@ -139,7 +149,44 @@ protected:
     static inline StartFn start = nullptr;
     static inline DestroyFn destroy = nullptr;
     static inline PrivateRuntimeDir* runtime = nullptr;
+    static inline Display* keeper = nullptr;
 };
+
+TEST(EffectWindow, ARefusedConnectionIsTriedAgainBriefly) {
+    struct Case {
+        const char* displayName;
+        int refusals;        // before the server accepts (-1: never)
+        bool connects;
+        int tries;
+        std::vector<int> pausesMs;
+    };
+    const std::vector<int> all{5, 10, 20, 40, 80};
+    const Case cases[] = {
+        {":7", 0, true, 1, {}},
+        {":7", 2, true, 3, {5, 10}},  // a server in the middle of its reset
+        {":7", 5, true, 6, all},
+        {":7", -1, false, 6, all},    // no server at all: about 155 ms, then give up
+        {"", -1, false, 1, {}},       // nothing named: nothing to wait for
+        {nullptr, -1, false, 1, {}},
+    };
+    int server = 0;  // stands in for a connection; never used as one
+    Display* accepted = reinterpret_cast<Display*>(&server);
+    for (const Case& c : cases) {
+        struct PauseLog final : Sleeper {
+            void sleepMs(int ms) override { pauses.push_back(ms); }
+            std::vector<int> pauses;
+        } sleeper;
+        int tries = 0;
+        Display* got = openDisplayPatiently(
+            c.displayName,
+            [&]() -> Display* { return ++tries > c.refusals && c.refusals >= 0 ? accepted : nullptr; }, sleeper);
+        std::string label = std::string(c.displayName ? c.displayName : "(null)") + " after " +
+                            std::to_string(c.refusals) + " refusals";
+        EXPECT_EQ(got != nullptr, c.connects) << label;
+        EXPECT_EQ(tries, c.tries) << label;
+        EXPECT_EQ(sleeper.pauses, c.pausesMs) << label;
+    }
+}
 
 TEST(EffectWindow, SizeAndColourConversions) {
     EXPECT_EQ(windowWidthFor(320), 326);
