@@ -94,6 +94,9 @@ public:
     void setTimeSource(TimeSource* source);
     void setSleeper(Sleeper* sleeper);
     void setRandom(RandomSource* random);
+    /// The time source and sleeper in use, for the loop's pacing.
+    TimeSource& timeSource() { return *time_; }
+    Sleeper& sleeper() { return *sleeper_; }
     /// Seeds the built-in random source.
     void seedRandom(uint32_t seed) { ownRandom_.seed(seed); }
     /// Frames are cleared with this colour (0x00RRGGBB).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "frame_pacer.h"
 #include "named_mutex.h"
 #include "x11_window.h"
 
@@ -16,7 +17,8 @@ uint32_t millisecondClock() {
 // The loop of one effect window.
 class EffectLoop {
 public:
-    EffectLoop(GameApp& app, X11Window& window) : app_(app), window_(window) {}
+    EffectLoop(GameApp& app, X11Window& window)
+        : app_(app), window_(window), pacer_(app.timeSource(), app.sleeper(), window.refreshRate()) {}
 
     int run() {
         while (!quit_) {
@@ -34,6 +36,9 @@ public:
                 close();  // a failed frame closes the window
                 continue;
             }
+            // One frame per refresh of the display, as the device presented with the
+            // retrace; the scene's own sleeps and its time are untouched.
+            pacer_.waitForRefresh();
             window_.present(app_.device()->frame());
         }
         return 0;
@@ -69,6 +74,7 @@ private:
 
     GameApp& app_;
     X11Window& window_;
+    FramePacer pacer_;
     bool quit_ = false;
 };
 

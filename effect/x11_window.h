@@ -54,6 +54,12 @@ public:
     /// handles one event if there is one (else `what` is Nothing).
     void waitEvent(int otherFd, WindowEvent& what);
 
+    /// The refresh rate of the display the window is on, as RandR tells it when the
+    /// window is created (the mode of the monitor under the window's centre, else of
+    /// the first monitor); 0 when the server cannot say (no RandR, or a virtual
+    /// server's mode without timings).
+    double refreshRate() const { return refreshRate_; }
+
     /// The parent window is unmapped (minimised, for a top-level parent).
     bool minimised() const { return !parentMapped_; }
     /// Nothing of the window can be seen: hidden itself, or fully covered.
@@ -61,6 +67,7 @@ public:
 
 private:
     WindowEvent translate(const XEvent& ev);
+    double queryRefreshRate(int x, int y) const;
 
     Display* display_ = nullptr;
     unsigned long window_ = 0;
@@ -73,6 +80,7 @@ private:
     bool mapped_ = false;
     bool fullyObscured_ = false;
     bool parentMapped_ = true;
+    double refreshRate_ = 0;
     std::vector<uint32_t> pixels_;
 };
 
