@@ -39,5 +39,7 @@ function(qrv_add_test)
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # Parameterised cases are named by their suites' name generators; CMake's "pretty
+  # values" would put the printed parameter (raw bytes for a record) into the name.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()

@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-qpa-plugins
   libsqlite3-dev libsodium-dev libtomlplusplus-dev
-  libfreetype-dev libx11-dev libpng-dev
+  libfreetype-dev libx11-dev libxrandr-dev libpng-dev
   xvfb xauth x11-utils
   fonts-nanum fonts-dejavu-core
 )
