@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace qrv::platform {
@@ -182,6 +183,30 @@ TEST_P(SyncContract, DroppedThreadRunsToItsEnd) {
   auto finished = std::make_shared<Event>(clock(), true, false, "finished");
   Thread::start(clock(), "detached", [finished] { finished->set(); });
   EXPECT_TRUE(finished->wait(5000));
+}
+
+// The clock goes while a dropped thread is still running (not waiting on the clock):
+// when its body returns, the thread must leave without touching the clock.
+TEST_P(SyncContract, DroppedThreadThatEndsAfterItsClockLeavesItAlone) {
+  // Set once the thread's last reference, held by the running thread, is gone.
+  struct Sentinel {
+    std::promise<void> gone;
+    ~Sentinel() { gone.set_value(); }
+  };
+  auto sentinel = std::make_shared<Sentinel>();
+  std::future<void> threadGone = sentinel->gone.get_future();
+  std::promise<void> clockGone;
+  std::shared_future<void> mayEnd = clockGone.get_future().share();
+  Event started(clock(), true, false, "started");
+  Thread::start(clock(), "outlives its clock", [&started, mayEnd, sentinel = std::move(sentinel)] {
+    started.set();
+    mayEnd.wait();
+  });
+  ASSERT_TRUE(started.wait(5000));
+  scope_.reset();
+  clock_.reset();
+  clockGone.set_value();
+  threadGone.wait();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothClocks, SyncContract, ::testing::Values(Kind::Real, Kind::Virtual),
