@@ -38,8 +38,8 @@ std::string refusal(const std::string& path) {
   const bool ours = st.st_uid == ::geteuid();
   if ((st.st_mode & S_IWOTH) != 0 || (!ours && (st.st_mode & S_IWGRP) != 0)) {
     return "the machine directory " + path + " can be written by other users" +
-           (ours ? std::string(" (chmod go-w it, or name a directory of your own)")
-                 : std::string(" and is not yours (name a directory of your own)"));
+           (ours ? std::string() : std::string(" and is not yours")) +
+           ": name one that only you can write to";
   }
   return {};
 }
