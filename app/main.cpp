@@ -8,9 +8,12 @@
 #include "framework/application.h"
 #include "framework/runner.h"
 #include "platform/machine_facts.h"
+#include "platform/process_start.h"
 #include "ui/program_resources.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,6 +64,11 @@ class QuorvaneProgram final : public framework::RunnerProgram {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt starts: it looks for the runtime directory as it comes up.
+  std::string warning;
+  if (!platform::prepareProcess(&warning)) {
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quorvane", warning.c_str());
+  }
   app::NotebookSeam seam;
   QuorvaneProgram program(seam);
   return framework::Runner::main(argc, argv, program, &seam);

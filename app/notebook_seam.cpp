@@ -1,8 +1,7 @@
 #include "app/notebook_seam.h"
 
+#include "platform/machine_dir.h"
 #include "sim/scenario_parser.h"
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +32,9 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
   clock_ = &clock;
   trace_ = &trace;
   machineDir_ = options.machineDir.empty() ? defaultMachineDir(options.headless, &temporaryDir_) : options.machineDir;
-  std::error_code ec;
-  fs::create_directories(machineDir_, ec);
-  ::chmod(machineDir_.c_str(), 0700);  // the store, the key and the instance socket are the user's alone
+  // Made owner-only when we make it; an existing directory keeps its modes, and one that
+  // other users can write into is refused (the run ends as for a bad option).
+  if (!platform::MachineDirectory::prepare(machineDir_, error)) return false;
   if (platform::Registry::open(machineDir_, registry_) != platform::ERROR_SUCCESS) {
     *error = "cannot open the registry store in " + machineDir_;
     return false;

@@ -219,7 +219,7 @@ void World::removeAdapterLocked(int a) {
   ad.lease.reset();
   ad.framesOn = false;
   ad.rx.clear();
-  for (PendingRead& r : ad.reads) r.io->complete(platform::kErrorDeviceNotConnected, 0);
+  for (PendingRead& r : ad.reads) r.io->complete(platform::ERROR_DEVICE_NOT_CONNECTED, 0);
   ad.reads.clear();
   trace_.add("sim", "adapter removed: " + ad.setup.id);
   bindingChangedLocked();

@@ -38,7 +38,7 @@ TEST(NdisDevice, BindingRepliesNameAndDescriptionAtTheirOffsetsThenFail) {
   }
   DriverClient::Reply past = c.request("", ndis::kQueryBinding, DriverClient::dword(2));
   EXPECT_FALSE(past.ok);
-  EXPECT_EQ(past.error, kErrorNoMoreItems);
+  EXPECT_EQ(past.error, ERROR_NO_MORE_ITEMS);
 }
 
 TEST(NdisDevice, VersionIsAsciiAtTheDataStart) {
@@ -61,14 +61,14 @@ TEST(NdisDevice, RejectsMalformedRequestsAndUnknownCodesAndOids) {
     uint32_t dataLength;
     uint32_t error;
   } cases[] = {
-      {"unknown code", kWlan, 0x12C8FC, 0, 32768, kErrorInvalidFunction},
-      {"unknown OID", kWlan, ndis::kQueryOid, 0x0D0101FF, 32768, kErrorNotSupported},
-      {"wireless OID on a wired adapter", kEth, ndis::kQueryOid, ndis::kOid80211Ssid, 32768, kErrorNotSupported},
-      {"set-only OID queried", kWlan, ndis::kQueryOid, ndis::kOid80211AddWep, 32768, kErrorNotSupported},
-      {"adapter request without a name", "", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, kErrorInvalidParameter},
-      {"unknown adapter", "\\DEVICE\\{00000000-0000-0000-0000-000000000000}", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, kErrorFileNotFound},
-      {"data length past the data area", kWlan, ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32769, kErrorInvalidParameter},
-      {"reply larger than the room given", kWlan, ndis::kQueryOid, ndis::kOid80211Ssid, 20, kErrorInsufficientBuffer},
+      {"unknown code", kWlan, 0x12C8FC, 0, 32768, ERROR_INVALID_FUNCTION},
+      {"unknown OID", kWlan, ndis::kQueryOid, 0x0D0101FF, 32768, ERROR_NOT_SUPPORTED},
+      {"wireless OID on a wired adapter", kEth, ndis::kQueryOid, ndis::kOid80211Ssid, 32768, ERROR_NOT_SUPPORTED},
+      {"set-only OID queried", kWlan, ndis::kQueryOid, ndis::kOid80211AddWep, 32768, ERROR_NOT_SUPPORTED},
+      {"adapter request without a name", "", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, ERROR_INVALID_PARAMETER},
+      {"unknown adapter", "\\DEVICE\\{00000000-0000-0000-0000-000000000000}", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, ERROR_FILE_NOT_FOUND},
+      {"data length past the data area", kWlan, ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32769, ERROR_INVALID_PARAMETER},
+      {"reply larger than the room given", kWlan, ndis::kQueryOid, ndis::kOid80211Ssid, 20, ERROR_INSUFFICIENT_BUFFER},
   };
   for (const Case& k : cases) {
     std::vector<uint8_t> payload = DriverClient::dword(k.oid);
@@ -83,7 +83,7 @@ TEST(NdisDevice, RejectsMalformedRequestsAndUnknownCodesAndOids) {
   wire::putU32(buf, ndis::kDataLengthOffset, 32768);
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryOid, buf.data(), static_cast<uint32_t>(buf.size()), buf.data(),
                                   static_cast<uint32_t>(buf.size()), nullptr));
-  EXPECT_EQ(f->lastError(), kErrorInvalidParameter);
+  EXPECT_EQ(f->lastError(), ERROR_INVALID_PARAMETER);
   // A short buffer.
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryVersion, buf.data(), 100, buf.data(), 100, nullptr));
 }
@@ -138,7 +138,7 @@ medium = "unsupported"
   EXPECT_EQ(dwordOf(c.queryOid("\\DEVICE\\{22222222-2222-3333-4444-555555555555}", ndis::kOidGenPhysicalMedium).data), 7u);
   DriverClient::Reply r = c.queryOid("\\DEVICE\\{33333333-2222-3333-4444-555555555555}", ndis::kOidGenPhysicalMedium);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kErrorNotSupported);
+  EXPECT_EQ(r.error, ERROR_NOT_SUPPORTED);
 }
 
 TEST(NdisDevice, NetworkTypesCanBeGivenExactly) {
@@ -165,7 +165,7 @@ TEST(NdisDevice, NotReadyAnswersTransientlyThenWorks) {
   for (int i = 0; i < 2; ++i) {
     DriverClient::Reply r = c.queryOid(kWlan, ndis::kOidGenLinkSpeed);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, kErrorNotReady);
+    EXPECT_EQ(r.error, ERROR_NOT_READY);
   }
   EXPECT_TRUE(c.queryOid(kWlan, ndis::kOidGenLinkSpeed).ok);
   EXPECT_TRUE(c.queryOid(kEth, ndis::kOidGenLinkSpeed).ok);  // only that adapter
@@ -178,7 +178,7 @@ TEST(NdisDevice, RemovedAdapterAnswers1167AndLeavesTheBindings) {
   ASSERT_TRUE(n.nb().changes().removeAdapter("wlan"));
   DriverClient::Reply r = c.queryOid(kWlan, ndis::kOid80211BssidList);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kErrorDeviceNotConnected);
+  EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
   DriverClient::Reply first = c.request("", ndis::kQueryBinding, DriverClient::dword(0));
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(wire::utf8(utf16At(first.data, *wire::u32(first.data, 4))), kEth);
@@ -239,15 +239,15 @@ TEST(NdisDevice, DeviceOpensOnlyOnceAndOnlyForAnAdministrator) {
   Notebook n(kBaseScenario);
   auto f = openDriver(n.nb());
   std::unique_ptr<DeviceFile> second;
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", second), kErrorSharingViolation);
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\Other", second), kErrorFileNotFound);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", second), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\Other", second), ERROR_FILE_NOT_FOUND);
   f->close();
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryVersion, nullptr, 0, nullptr, 0, nullptr));
-  EXPECT_EQ(f->lastError(), kErrorInvalidHandle);
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\ndisqrv", second), kErrorNone);
+  EXPECT_EQ(f->lastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\ndisqrv", second), ERROR_SUCCESS);
 
   Notebook restricted(std::string(kBaseScenario) + "[machine]\nadmin = false\n");
-  EXPECT_EQ(restricted.nb().deviceFiles().open("\\\\.\\NdisQrv", second), kErrorAccessDenied);
+  EXPECT_EQ(restricted.nb().deviceFiles().open("\\\\.\\NdisQrv", second), ERROR_ACCESS_DENIED);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(Scenarios, DefaultNotebookRunsForAVirtualHour) {
   EXPECT_FALSE(n.traced("nothing to change"));
   EXPECT_FALSE(n.traced("registry write failed"));
   std::vector<platform::IpAdapterInfo> info;
-  ASSERT_EQ(n.nb().ipHelper().getAdaptersInfo(info), platform::kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getAdaptersInfo(info), platform::ERROR_SUCCESS);
   EXPECT_EQ(info[1].addresses[0].address, "10.20.0.100") << "the cable came back at 30 minutes";
 }
 

@@ -211,7 +211,7 @@ inline const std::string kEth = "\\DEVICE\\{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE
 /// Opens the driver or fails the test.
 inline std::unique_ptr<platform::DeviceFile> openDriver(SimulatedNotebook& nb) {
   std::unique_ptr<platform::DeviceFile> f;
-  EXPECT_EQ(nb.deviceFiles().open("\\\\.\\NdisQrv", f), platform::kErrorNone);
+  EXPECT_EQ(nb.deviceFiles().open("\\\\.\\NdisQrv", f), platform::ERROR_SUCCESS);
   return f;
 }
 
