@@ -34,7 +34,12 @@ SimulatedNotebook::SimulatedNotebook(const Scenario& scenario, platform::Clock& 
 SimulatedNotebook::~SimulatedNotebook() { scheduler_.stop(); }
 
 void SimulatedNotebook::writeMachineRegistry() {
-  RegistryValues r(world_.registry(), trace_);
+  // One commit for the whole machine, however many adapters it has: the system's values
+  // are there, all of them, before the program starts.
+  platform::Registry& registry = world_.registry();
+  platform::Registry::Transaction machine(registry);
+  world_.writeSetUpValues();
+  RegistryValues r(registry, trace_);
   for (const AdapterSetup& a : scenario_.adapters) {
     const std::string connection = connectionKeyPath(a.guid);
     r.setText(connection, "Name", a.connectionName);
@@ -44,6 +49,9 @@ void SimulatedNotebook::writeMachineRegistry() {
     r.setDword(wzcInterfaceKeyPath(a.guid), "ControlFlags", flags);
   }
   r.ensureKey(kRunKeyPath);
+  if (machine.ok() && machine.commit() != platform::ERROR_SUCCESS) {
+    trace_.add("sim", "registry: the machine's values could not be written");
+  }
 }
 
 void SimulatedNotebook::startTimeline() {

@@ -41,7 +41,8 @@ namespace qrv::sim {
 class SimulatedNotebook {
  public:
   /// Builds the notebook of `scenario` (which must have loaded without error), writes
-  /// the machine's registry values, and starts it and its timeline.
+  /// the machine's registry values (in one registry transaction), and starts it and its
+  /// timeline.
   SimulatedNotebook(const Scenario& scenario, platform::Clock& clock, platform::Registry& registry,
                     platform::HandleTable& handles, platform::Trace& trace);
   ~SimulatedNotebook();
