@@ -27,7 +27,6 @@ SimulatedNotebook::SimulatedNotebook(const Scenario& scenario, platform::Clock& 
   writeMachineRegistry();
   world_.start();
   wirelessService_.start();
-  startTimeline();
   scheduler_.start();
 }
 
@@ -55,6 +54,7 @@ void SimulatedNotebook::writeMachineRegistry() {
 }
 
 void SimulatedNotebook::startTimeline() {
+  if (timelineStarted_.exchange(true)) return;
   const uint64_t start = scheduler_.now();
   for (const TimelineEvent& e : scenario_.timeline) {
     scheduler_.postAt(start + e.atMs, [this, &e] {

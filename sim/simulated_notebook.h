@@ -34,6 +34,7 @@
 #include "sim/wireless_service.h"
 #include "sim/world.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qrv::sim {
@@ -41,8 +42,8 @@ namespace qrv::sim {
 class SimulatedNotebook {
  public:
   /// Builds the notebook of `scenario` (which must have loaded without error), writes
-  /// the machine's registry values (in one registry transaction), and starts it and its
-  /// timeline.
+  /// the machine's registry values (in one registry transaction) and starts it. The
+  /// timeline waits for startTimeline().
   SimulatedNotebook(const Scenario& scenario, platform::Clock& clock, platform::Registry& registry,
                     platform::HandleTable& handles, platform::Trace& trace);
   ~SimulatedNotebook();
@@ -61,6 +62,11 @@ class SimulatedNotebook {
   platform::Desktop& desktop() { return desktop_; }
   platform::MachineFacts& machineFacts() { return machineFacts_; }
 
+  /// Starts the timeline: each entry's `at_ms` counts from now. The runner calls it once
+  /// the program's windows exist, so a slow start-up loses none of the early entries.
+  /// Later calls do nothing.
+  void startTimeline();
+
   /// The changes of the timeline, callable while running.
   NotebookChanges& changes() { return changes_; }
   /// The answer a headless run gives to the next message box, if one was queued.
@@ -73,7 +79,6 @@ class SimulatedNotebook {
 
  private:
   void writeMachineRegistry();
-  void startTimeline();
 
   const Scenario scenario_;
   platform::Trace& trace_;
@@ -93,6 +98,7 @@ class SimulatedNotebook {
   SimMachineFacts machineFacts_;
   MessageBoxAnswers answers_;
   NotebookChanges changes_;
+  std::atomic<bool> timelineStarted_{false};
 };
 
 }  // namespace qrv::sim
