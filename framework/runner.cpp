@@ -145,7 +145,7 @@ std::string Runner::help(const std::string& programName, const RunnerProgram& pr
                      "Runs the program on the display, or headless on virtual time, against a\n"
                      "simulated notebook.\n\nOptions:\n" + runnerOptionsUsage();
   const std::string own = program.usage();
-  if (!own.empty()) text += "\nProgram arguments (every argument not beginning with \"--\"):\n" + own;
+  if (!own.empty()) text += "\nProgram arguments (those not beginning with \"--\", -h aside):\n" + own;
   text += "\nExit status: the program's own; 1 when it could not start; 2 for a bad option\n"
           "or a scenario that did not load.\n";
   return text;

@@ -65,6 +65,8 @@ int runOnce(const std::vector<std::string>& args, const std::string& countFile, 
   }
   env.push_back(std::string("LD_PRELOAD=") + QRV_FLUSH_COUNTER_PATH);
   env.push_back("QRV_FLUSH_COUNT_FILE=" + countFile);
+  // In a sanitizer build the preloaded counter comes before the sanitizer's runtime.
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   std::vector<char*> argv, envp;
   const std::string program = QRV_PROGRAM_PATH;
   argv.push_back(const_cast<char*>(program.c_str()));
