@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -120,7 +121,9 @@ bool makeScreenshotsDir(const std::string& dir, std::string* error) {
 std::optional<uint64_t> runLengthMs(const RunnerOptions& o, const ScenarioSeam* seam) {
   if (o.untilSeconds) return static_cast<uint64_t>(std::llround(*o.untilSeconds * 1000.0));
   if (!o.headless) return std::nullopt;
-  return (seam ? seam->timelineLengthMs() : 0) + Runner::kAfterTimelineMs;
+  // As long as the longest --until at most, so that no sum of times can overflow.
+  constexpr uint64_t kLongestMs = 1'000'000'000'000;
+  return std::min(seam ? seam->timelineLengthMs() : 0, kLongestMs) + Runner::kAfterTimelineMs;
 }
 
 std::string baseName(const char* path) {
