@@ -4,8 +4,12 @@
 #include "sim/toml_guard.h"
 #include "sim/toml_fields.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrv::sim {
 
@@ -249,6 +253,53 @@ void readTop(TomlFields& top, Scenario& s) {
   top.finish();
 }
 
+// Closes a descriptor when it goes.
+struct FileDescriptor {
+  explicit FileDescriptor(int d) : fd(d) {}
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int fd;
+};
+
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// Reads a whole scenario file: a regular file of at most kMaxFileBytes. Opened without
+// blocking, so a pipe with no writer is refused rather than waited on.
+bool readScenarioFile(const std::string& path, std::string& text, std::string& error) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+    error = path + ": cannot be read: " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + ": " + kindOf(st.st_mode) + ", not a regular file";
+    return false;
+  }
+  const std::string tooLarge = path + ": larger than " + std::to_string(ScenarioParser::kMaxFileBytes >> 20) + " MiB";
+  if (static_cast<uint64_t>(st.st_size) > ScenarioParser::kMaxFileBytes) return error = tooLarge, false;
+  text.clear();
+  text.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {  // to the end, which may have moved since fstat
+    const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return error = path + ": cannot be read: " + std::strerror(errno), false;
+    if (n == 0) return true;
+    if (text.size() + static_cast<size_t>(n) > ScenarioParser::kMaxFileBytes) return error = tooLarge, false;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 bool ScenarioParser::parse(std::string_view text, const std::string& sourceName, Scenario& out,
@@ -256,8 +307,9 @@ bool ScenarioParser::parse(std::string_view text, const std::string& sourceName,
   out = Scenario{};
   out.source = sourceName;
   ParseErrors errors{sourceName, {}};
-  if (const uint32_t line = firstNonAsciiOutsideStrings(text); line != 0) {
-    error = sourceName + ":" + std::to_string(line) + ": a control character or one beyond ASCII outside a string or comment";
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
+  if (const TomlGuardFinding found = checkTomlText(text); found.line != 0) {
+    error = sourceName + ":" + std::to_string(found.line) + ": " + found.what;
     return false;
   }
   toml::table root;
@@ -279,14 +331,9 @@ bool ScenarioParser::parse(std::string_view text, const std::string& sourceName,
 }
 
 bool ScenarioParser::loadFile(const std::string& path, Scenario& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ":0: cannot be read";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), path, out, error);
+  std::string text;
+  if (!readScenarioFile(path, text, error)) return false;
+  return parse(text, path, out, error);
 }
 
 bool ScenarioParser::loadDefault(Scenario& out, std::string& error) {

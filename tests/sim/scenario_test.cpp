@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace qrv::sim::test {
 namespace {
 
@@ -60,11 +62,46 @@ TEST(ScenarioParser, TextBeyondAsciiIsFineInStringsAndComments) {
   EXPECT_EQ(s.networks[0].ssid, "\xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4");
 }
 
-TEST(ScenarioParser, MissingFileIsAnError) {
+TEST(ScenarioParser, LoadsOnlyRegularFilesOfBoundedSize) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe.toml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it plainly would wait forever
+  auto sized = [&](const char* name, uint64_t bytes) {
+    const std::string path = dir.path() + "/" + name;
+    std::ofstream(path) << "";
+    std::filesystem::resize_file(path, bytes);  // sparse: NUL bytes
+    return path;
+  };
+  const std::string limit = sized("limit.toml", ScenarioParser::kMaxFileBytes);
+  const std::string over = sized("over.toml", ScenarioParser::kMaxFileBytes + 1);
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/no/such/scenario.toml", "/no/such/scenario.toml: cannot be read: No such file or directory"},
+      {dir.path(), dir.path() + ": a directory, not a regular file"},
+      {fifo, fifo + ": a pipe, not a regular file"},
+      {"/dev/zero", "/dev/zero: a device, not a regular file"},
+      {over, over + ": larger than 16 MiB"},
+      {limit, limit + ":1: a control character or one beyond ASCII outside a string or comment"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ScenarioParser::loadFile(k.path, s, error)) << k.path;
+    EXPECT_EQ(error, k.error);
+  }
+}
+
+TEST(ScenarioParser, LoadsAFileWithAByteOrderMark) {
+  TempDir dir;
+  const std::string path = dir.path() + "/bom.toml";
+  std::ofstream(path) << "\xEF\xBB\xBFseed = 7\n";
   Scenario s;
   std::string error;
-  EXPECT_FALSE(ScenarioParser::loadFile("/no/such/scenario.toml", s, error));
-  EXPECT_EQ(error, "/no/such/scenario.toml:0: cannot be read");
+  ASSERT_TRUE(ScenarioParser::loadFile(path, s, error)) << error;
+  EXPECT_EQ(s.seed, 7u);
+  EXPECT_EQ(s.source, path);
 }
 
 TEST(ScenarioParser, ReadsValuesAndDefaults) {
