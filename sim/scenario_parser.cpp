@@ -224,31 +224,32 @@ void readEvent(TomlFields& f, TimelineEvent& e) {
 // Read so that every name is known before something refers to it: segments, then the
 // networks in front of them, then the adapters, and last what names adapters.
 void readTop(TomlFields& top, Scenario& s) {
+  ScenarioNames names;
   top.u64("seed", s.seed);
   top.table("machine", [&](TomlFields& f) { readMachine(f, s.machine); });
   top.table("driver", [&](TomlFields& f) { readDriver(f, s.driver); });
   top.tables("segments", [&](TomlFields& f, uint32_t) {
     readSegment(f, s.segments.emplace_back());
-    checkSegment(f, s);
+    checkSegment(f, s, names);
   });
   top.tables("networks", [&](TomlFields& f, uint32_t) {
     readNetwork(f, s.networks.emplace_back());
-    checkNetwork(f, s);
+    checkNetwork(f, s, names);
   });
   top.tables("adapters", [&](TomlFields& f, uint32_t) {
     readAdapter(f, s.adapters.emplace_back());
-    checkAdapter(f, s);
+    checkAdapter(f, s, names);
   });
   top.tables("printers", [&](TomlFields& f, uint32_t) { readPrinter(f, s.printers.emplace_back()); });
   top.table("services", [&](TomlFields& f) { readServices(f, s.services); });
   top.table("timing", [&](TomlFields& f) { readTiming(f, s.timing); });
   top.table("binding", [&](TomlFields& f) {
     readBinding(f, s.binding);
-    checkBinding(f, s);
+    checkBinding(f, s, names);
   });
   top.tables("timeline", [&](TomlFields& f, uint32_t) {
     readEvent(f, s.timeline.emplace_back());
-    checkEvent(f, s);
+    checkEvent(f, s, names);
   });
   top.finish();
 }

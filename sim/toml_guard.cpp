@@ -101,8 +101,20 @@ class Lexer {
     if (c == '"' || c == '\'') return skipValueString(c);
     if (c == '[') return openFrame(Frame::Array, State::Value);
     if (c == '{') return openFrame(Frame::InlineTable, State::Key);
-    if (isBareValueChar(c)) return enter(State::BareValue);
+    if (isBareValueChar(c)) return bareStart_ = pos_, enter(State::BareValue);
     fail("expected a value");
+  }
+
+  // A date and a time may be parted by one space (1979-05-27 07:32:00): at the time's
+  // first digit, right after a value that is a date and the space.
+  bool timeAfterDate() const {
+    const std::string_view date = text_.substr(bareStart_, pos_ - bareStart_);
+    const std::string_view time = text_.substr(pos_, 3);
+    if (date.size() != 11 || date[4] != '-' || date[7] != '-' || date[10] != ' ') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+      if (!isDigit(date[i])) return false;
+    }
+    return time.size() == 3 && isDigit(time[0]) && isDigit(time[1]) && time[2] == ':';
   }
 
   void afterBareValue() {
@@ -112,8 +124,7 @@ class Lexer {
 
   void afterValue(char c) {
     if (isSpace(c)) return advance(1);
-    // A date and a time may be parted by a space: 1979-05-27 07:32:00.
-    if (afterBare_ && isDigit(c) && text_[pos_ - 1] == ' ') return enter(State::BareValue);
+    if (afterBare_ && timeAfterDate()) return afterBare_ = false, enter(State::BareValue);
     if (frames_.empty()) {
       if (isLineBreak(c)) return advance(1), enter(State::LineStart);
       return c == '#' ? skipComment() : fail("expected the end of the line");
@@ -210,6 +221,7 @@ class Lexer {
   State state_ = State::LineStart;
   KeyUse keyUse_ = KeyUse::Pair;
   bool afterBare_ = false;     // the value just read was bare (a number, a date, ...)
+  size_t bareStart_ = 0;       // where it started
   bool closeAllowed_ = false;  // `]` or `}` may end the open array or inline table here
   std::vector<Frame> frames_;
   TomlGuardFinding found_;

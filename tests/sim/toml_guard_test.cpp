@@ -47,7 +47,7 @@ const GuardCase kGuardCases[] = {
     {"EscapedQuotes", "a = \"\\\"" E "\\\\\"\nb = \"\"\"\\\"\"\"" E "\"\"\"\n", 0, ""},
     {"FiveQuotesEndAMultiLineString", "a = \"\"\"x\"\"\"\"\"\nb = '''y'''''\nc = \"" E "\"\n", 0, ""},
     {"EmptyStrings", "a = \"\"\nb = ''\n\"\" = '" E "'\n", 0, ""},
-    {"DateAndTimeApartBySpace", "d = 1979-05-27 07:32:00Z\ne = \"" E "\"\n", 0, ""},
+    {"DateAndTimeApartBySpace", "d = 1979-05-27 07:32:00Z\ne = [1979-05-27 07:32:00.5, 1]\nf = \"" E "\"\n", 0, ""},
     {"CarriageReturnLineFeed", "a = \"" E "\"\r\n[t]\r\nb = '" E "'\r\n", 0, ""},
     // Beyond ASCII or control characters between tokens.
     {"BareKey", "a = 1\n" E " = 2\n", 2, kOutside},
@@ -62,6 +62,9 @@ const GuardCase kGuardCases[] = {
     {"QuoteAfterAFloatsDot", "d = 1.'" E "'\n", 1, "expected the end of the line"},
     {"QuoteAfterAnEqualsInAValue", "d = 1='" E "'\n", 1, "expected the end of the line"},
     {"QuoteAfterAnArrayValue", "d = [1 '" E "']\n", 1, "expected ',' or ']' after a value in an array"},
+    {"SpaceInADateNotBeforeATime", "d = 1979-05-27 0 07:32:00Z\n", 1, "expected the end of the line"},
+    {"SpaceAfterATime", "d = 07:32:00 07:32:00\n", 1, "expected the end of the line"},
+    {"TwoSpacesBeforeATime", "d = 1979-05-27  07:32:00\n", 1, "expected the end of the line"},
     {"QuoteAfterAHeader", "[a] '" E "'\n", 1, "expected the end of the line"},
     {"MultiLineKey", "\"\"\"" E "\"\"\" = 1\n", 1, "expected '=' or '.' after a key"},
     {"SixthQuoteAfterAMultiLineString", "a = \"\"\"x\"\"\"\"\"\"" E "\"\n", 1, "expected the end of the line"},
