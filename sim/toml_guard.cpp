@@ -24,6 +24,84 @@ constexpr const char* kUnclosed = "a string without its end on its line";
 // Numbers, booleans, dates and times, inf and nan.
 bool isBareValueChar(char c) { return isBareKeyChar(c) || c == '+' || c == '.' || c == ':'; }
 
+// Digits of `base` with single underscores between them (1_000).
+bool isDigits(std::string_view s, int base) {
+  auto digit = [base](char c) {
+    if (base == 16) return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return c >= '0' && c < static_cast<char>('0' + base);
+  };
+  if (s.empty() || !digit(s.front()) || !digit(s.back())) return false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == '_' ? s[i - 1] == '_' : !digit(s[i])) return false;
+  }
+  return true;
+}
+
+bool isFixedDigits(std::string_view s, std::string_view shape) {  // shape: 'd' a digit, else itself
+  if (s.size() != shape.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (shape[i] == 'd' ? !isDigit(s[i]) : s[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+std::string_view withoutSign(std::string_view s) {
+  return !s.empty() && (s[0] == '+' || s[0] == '-') ? s.substr(1) : s;
+}
+
+// 0, or digits without a leading zero.
+bool isDecimal(std::string_view s) { return s == "0" || (s[0] != '0' && isDigits(s, 10)); }
+
+bool isInteger(std::string_view s) {
+  const std::string_view prefix = s.substr(0, 2);
+  if (prefix == "0x") return isDigits(s.substr(2), 16);
+  if (prefix == "0o") return isDigits(s.substr(2), 8);
+  if (prefix == "0b") return isDigits(s.substr(2), 2);
+  s = withoutSign(s);
+  return !s.empty() && isDecimal(s);
+}
+
+bool isFloat(std::string_view s) {
+  s = withoutSign(s);
+  if (s == "inf" || s == "nan") return true;
+  const size_t e = s.find_first_of("eE");
+  const std::string_view mantissa = s.substr(0, e);
+  const size_t dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  if (whole.empty() || !isDecimal(whole)) return false;
+  if (dot != std::string_view::npos && !isDigits(mantissa.substr(dot + 1), 10)) return false;
+  if (e == std::string_view::npos) return dot != std::string_view::npos;
+  return isDigits(withoutSign(s.substr(e + 1)), 10);
+}
+
+bool isDate(std::string_view s) { return isFixedDigits(s, "dddd-dd-dd"); }
+
+// HH:MM:SS with an optional fraction, then an offset (Z, +09:00) when `offsetAllowed`.
+bool isTime(std::string_view s, bool offsetAllowed) {
+  if (!isFixedDigits(s.substr(0, 8), "dd:dd:dd")) return false;
+  size_t end = 8;
+  if (end < s.size() && s[end] == '.') {
+    while (end + 1 < s.size() && isDigit(s[end + 1])) ++end;
+    if (end == 8) return false;
+    ++end;
+  }
+  const std::string_view offset = s.substr(end);
+  if (offset.empty()) return true;
+  const bool hours = (offset[0] == '+' || offset[0] == '-') && isFixedDigits(offset.substr(1), "dd:dd");
+  return offsetAllowed && (offset == "Z" || offset == "z" || hours);
+}
+
+bool isDateTime(std::string_view s) {
+  if (isDate(s) || isTime(s, false)) return true;
+  return s.size() > 11 && isDate(s.substr(0, 10)) && (s[10] == 'T' || s[10] == 't' || s[10] == ' ') &&
+         isTime(s.substr(11), true);
+}
+
+// A value that is not a string, an array or an inline table, as TOML writes it.
+bool isBareValue(std::string_view s) {
+  return s == "true" || s == "false" || isInteger(s) || isFloat(s) || isDateTime(s);
+}
+
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
@@ -52,7 +130,7 @@ class Lexer {
       case State::BareKey: return isBareKeyChar(c) ? advance(1) : enter(State::AfterKey);
       case State::AfterKey: return afterKey(c);
       case State::Value: return value(c);
-      case State::BareValue: return isBareValueChar(c) ? advance(1) : afterBareValue();
+      case State::BareValue: return isBareValueChar(c) ? advance(1) : endBareValue();
       case State::AfterValue: return afterValue(c);
     }
   }
@@ -105,26 +183,24 @@ class Lexer {
     fail("expected a value");
   }
 
-  // A date and a time may be parted by one space (1979-05-27 07:32:00): at the time's
-  // first digit, right after a value that is a date and the space.
+  // A date and a time may be parted by one space (1979-05-27 07:32:00): at the space
+  // right after a date, with a time's first digits and colon after it.
   bool timeAfterDate() const {
-    const std::string_view date = text_.substr(bareStart_, pos_ - bareStart_);
-    const std::string_view time = text_.substr(pos_, 3);
-    if (date.size() != 11 || date[4] != '-' || date[7] != '-' || date[10] != ' ') return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-      if (!isDigit(date[i])) return false;
-    }
-    return time.size() == 3 && isDigit(time[0]) && isDigit(time[1]) && time[2] == ':';
+    const std::string_view time = text_.substr(pos_, 4);
+    return isDate(text_.substr(bareStart_, pos_ - bareStart_)) && time.size() == 4 && time[0] == ' ' &&
+           isDigit(time[1]) && isDigit(time[2]) && time[3] == ':';
   }
 
-  void afterBareValue() {
-    state_ = State::AfterValue;
-    afterBare_ = true;
+  void endBareValue() {
+    if (timeAfterDate()) return advance(1);
+    if (!isBareValue(text_.substr(bareStart_, pos_ - bareStart_))) {
+      return fail("expected a value: a text, a number, true, false, a date or a time");
+    }
+    endValue();
   }
 
   void afterValue(char c) {
     if (isSpace(c)) return advance(1);
-    if (afterBare_ && timeAfterDate()) return afterBare_ = false, enter(State::BareValue);
     if (frames_.empty()) {
       if (isLineBreak(c)) return advance(1), enter(State::LineStart);
       return c == '#' ? skipComment() : fail("expected the end of the line");
@@ -166,6 +242,7 @@ class Lexer {
     for (size_t i = pos_ + 3; i < text_.size();) {
       const char c = text_[i];
       if (c == '\\' && quote == '"') {
+        if (!asciiAfterBackslash(i)) return;
         i += 2;
       } else if (c == quote) {
         size_t run = 0;
@@ -180,6 +257,18 @@ class Lexer {
       }
     }
     fail("a multi-line string without its end");
+  }
+
+  // In a multi-line basic string, the first character after a backslash and any blanks
+  // and line breaks (an escape's letter, or the text after a line-ending backslash) must
+  // be ASCII: the library misreads some characters beyond ASCII there as whitespace.
+  bool asciiAfterBackslash(size_t backslash) {
+    size_t j = backslash + 1;
+    while (j < text_.size() && (isSpace(text_[j]) || isLineBreak(text_[j]))) ++j;
+    if (j >= text_.size() || static_cast<unsigned char>(text_[j]) < 0x80) return true;
+    advance(j - pos_);
+    fail("a character beyond ASCII after a backslash in a multi-line string (write it as \\uXXXX)");
+    return false;
   }
 
   void skipComment() {
@@ -203,7 +292,6 @@ class Lexer {
 
   void endValue() {
     state_ = State::AfterValue;
-    afterBare_ = false;
   }
 
   bool top(Frame f) const { return !frames_.empty() && frames_.back() == f; }
@@ -220,8 +308,7 @@ class Lexer {
   uint32_t line_ = 1;
   State state_ = State::LineStart;
   KeyUse keyUse_ = KeyUse::Pair;
-  bool afterBare_ = false;     // the value just read was bare (a number, a date, ...)
-  size_t bareStart_ = 0;       // where it started
+  size_t bareStart_ = 0;       // where the bare value being read (a number, a date, ...) started
   bool closeAllowed_ = false;  // `]` or `}` may end the open array or inline table here
   std::vector<Frame> frames_;
   TomlGuardFinding found_;

@@ -23,6 +23,8 @@ void PrintTo(const GuardCase& k, std::ostream* os) { *os << k.name; }
 
 constexpr const char* kOutside = "a control character or one beyond ASCII outside a string or comment";
 constexpr const char* kUnclosed = "a string without its end on its line";
+constexpr const char* kNotAValue = "expected a value: a text, a number, true, false, a date or a time";
+constexpr const char* kBackslash = "a character beyond ASCII after a backslash in a multi-line string (write it as \\uXXXX)";
 
 class TomlGuard : public testing::TestWithParam<GuardCase> {};
 
@@ -49,6 +51,11 @@ const GuardCase kGuardCases[] = {
     {"EmptyStrings", "a = \"\"\nb = ''\n\"\" = '" E "'\n", 0, ""},
     {"DateAndTimeApartBySpace", "d = 1979-05-27 07:32:00Z\ne = [1979-05-27 07:32:00.5, 1]\nf = \"" E "\"\n", 0, ""},
     {"CarriageReturnLineFeed", "a = \"" E "\"\r\n[t]\r\nb = '" E "'\r\n", 0, ""},
+    {"NumbersBooleansDatesAndTimes",
+     "a = [+1, -0, 1_000, 0xDEAD_beef, 0o755, 0b1101]\nb = [3.14, -0.0, 5e+22, 1E6, 6.626e-34, 1e0_1]\n"
+     "c = [inf, -nan, +inf, true, false]\nd = [1979-05-27T07:32:00Z, 1979-05-27T00:32:00.999999-07:00]\n"
+     "e = [1979-05-27 07:32:00, 1979-05-27, 07:32:00.5, 1979-05-27t07:32:00z]\nf = \"" E "\"\n", 0, ""},
+    {"EscapesAndLineEndingBackslashes", "a = \"\"\"\\\\" E "\\u00E9 \\\n  x\\\r\n\n  \\t" E "\"\"\"\n", 0, ""},
     // Beyond ASCII or control characters between tokens.
     {"BareKey", "a = 1\n" E " = 2\n", 2, kOutside},
     {"AfterValue", "a = 'x' " E "\n", 1, kOutside},
@@ -59,12 +66,34 @@ const GuardCase kGuardCases[] = {
     // its end, a value where a key belongs.
     {"QuoteRightAfterANumber", "d=5'\xC4\xA9", 1, "expected the end of the line"},
     {"QuoteAfterAString", "d = \"a\"'" E "'\n", 1, "expected the end of the line"},
-    {"QuoteAfterAFloatsDot", "d = 1.'" E "'\n", 1, "expected the end of the line"},
+    {"QuoteAfterAFloatsDot", "d = 1.'" E "'\n", 1, kNotAValue},
     {"QuoteAfterAnEqualsInAValue", "d = 1='" E "'\n", 1, "expected the end of the line"},
     {"QuoteAfterAnArrayValue", "d = [1 '" E "']\n", 1, "expected ',' or ']' after a value in an array"},
     {"SpaceInADateNotBeforeATime", "d = 1979-05-27 0 07:32:00Z\n", 1, "expected the end of the line"},
+    {"SpaceInADateBeforeAnHour", "d = 1979-05-27 07\n", 1, "expected the end of the line"},
     {"SpaceAfterATime", "d = 07:32:00 07:32:00\n", 1, "expected the end of the line"},
     {"TwoSpacesBeforeATime", "d = 1979-05-27  07:32:00\n", 1, "expected the end of the line"},
+    {"TimeWithALetterForItsT", "d = 1799-05-27tr:ue01:32:00\n", 1, kNotAValue},
+    {"DateWithAnEmptyTime", "d = 1979-05-27T\n", 1, kNotAValue},
+    {"LeadingZero", "d = 00\n", 1, kNotAValue},
+    {"TwoUnderscores", "d = 1__0\n", 1, kNotAValue},
+    {"UnderscoreFirst", "d = _1\n", 1, kNotAValue},
+    {"UnderscoreLast", "d = 1_\n", 1, kNotAValue},
+    {"FractionWithoutWhole", "d = .5\n", 1, kNotAValue},
+    {"WholeWithoutFraction", "d = 1.\n", 1, kNotAValue},
+    {"ExponentAfterADot", "d = 1.e5\n", 1, kNotAValue},
+    {"SignedHex", "d = +0x1\n", 1, kNotAValue},
+    {"PrefixWithoutDigits", "d = 0x\n", 1, kNotAValue},
+    {"HexDigitInOctal", "d = 0o8\n", 1, kNotAValue},
+    {"HalfABoolean", "d = tru\n", 1, kNotAValue},
+    {"TimeWithoutSeconds", "d = 07:32\n", 1, kNotAValue},
+    {"OffsetOnALocalTime", "d = 07:32:00+09:00\n", 1, kNotAValue},
+    {"OffsetWithoutColon", "d = 1979-05-27T07:32:00+0900\n", 1, kNotAValue},
+    {"FractionWithoutDigits", "d = 07:32:00.\n", 1, kNotAValue},
+    {"CapitalInf", "d = Inf\n", 1, kNotAValue},
+    {"EscapeOfACharacterBeyondAscii", "a = \"\"\"\\" E "\"\"\"\n", 1, kBackslash},
+    {"LineEndingBackslashBeforeACharacterBeyondAscii", "a = \"\"\"x\\\n\n  " E "\"\"\"\n", 3, kBackslash},
+    {"BlankAfterABackslashThenBeyondAscii", "a = \"\"\"x\\ " E "\"\"\"\n", 1, kBackslash},
     {"QuoteAfterAHeader", "[a] '" E "'\n", 1, "expected the end of the line"},
     {"MultiLineKey", "\"\"\"" E "\"\"\" = 1\n", 1, "expected '=' or '.' after a key"},
     {"SixthQuoteAfterAMultiLineString", "a = \"\"\"x\"\"\"\"\"\"" E "\"\n", 1, "expected the end of the line"},
