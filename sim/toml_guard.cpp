@@ -11,7 +11,10 @@ enum class State { LineStart, Key, BareKey, AfterKey, Value, BareValue, AfterVal
 // What the key being read belongs to.
 enum class KeyUse { Pair, Header, ArrayHeader };
 // An open array or inline table.
-enum class Frame { Array, InlineTable };
+enum class Frame : uint8_t { Array, InlineTable };
+
+// How deep arrays and inline tables may nest (as deep as the library reads them).
+constexpr size_t kMaxNesting = 255;
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
@@ -111,6 +114,7 @@ class Lexer {
       if (offending(pos_)) return {line_, "a control character or one beyond ASCII outside a string or comment"};
       step(text_[pos_]);
     }
+    if (state_ == State::BareValue && found_.line == 0) endBareValue();  // one that ends the text
     return found_;
   }
 
@@ -277,6 +281,7 @@ class Lexer {
   }
 
   void openFrame(Frame f, State next) {
+    if (frames_.size() == kMaxNesting) return fail("arrays and inline tables nested more than 255 deep");
     frames_.push_back(f);
     advance(1);
     keyUse_ = KeyUse::Pair;

@@ -91,6 +91,7 @@ const GuardCase kGuardCases[] = {
     {"OffsetWithoutColon", "d = 1979-05-27T07:32:00+0900\n", 1, kNotAValue},
     {"FractionWithoutDigits", "d = 07:32:00.\n", 1, kNotAValue},
     {"CapitalInf", "d = Inf\n", 1, kNotAValue},
+    {"MalformedValueAtTheEnd", "d = [1978-09-02TTTin32:0", 1, kNotAValue},
     {"EscapeOfACharacterBeyondAscii", "a = \"\"\"\\" E "\"\"\"\n", 1, kBackslash},
     {"LineEndingBackslashBeforeACharacterBeyondAscii", "a = \"\"\"x\\\n\n  " E "\"\"\"\n", 3, kBackslash},
     {"BlankAfterABackslashThenBeyondAscii", "a = \"\"\"x\\ " E "\"\"\"\n", 1, kBackslash},
@@ -108,6 +109,16 @@ const GuardCase kGuardCases[] = {
     {"TrailingCommaInAnInlineTable", "a = { b = 1, }\nc = \"" E "\"\n", 1, "expected a key"},
     {"ValueAtTheLineStart", "\"x\"\n'" E "' = 1\n", 1, "expected '=' or '.' after a key"},
 };
+
+TEST(TomlGuardNesting, ArraysAndInlineTablesNest255Deep) {
+  const auto nested = [](size_t depth) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) open += i % 2 ? "{a = " : "[", close.insert(0, i % 2 ? "}" : "]");
+    return "a = " + open + "1" + close + "\n";
+  };
+  EXPECT_EQ(checkTomlText(nested(255)).line, 0u);
+  EXPECT_STREQ(checkTomlText(nested(256)).what, "arrays and inline tables nested more than 255 deep");
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, TomlGuard, testing::ValuesIn(kGuardCases),
                          [](const testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
