@@ -273,32 +273,40 @@ std::string kindOf(mode_t mode) {
   return "a special file";
 }
 
+bool refuse(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
+}
+
+std::string tooLarge(const std::string& path) {
+  return path + ": larger than " + std::to_string(ScenarioParser::kMaxFileBytes >> 20) + " MiB";
+}
+
+// Reads `fd` to its end (which may have moved since it was measured), at most
+// kMaxFileBytes.
+bool readAll(int fd, const std::string& path, std::string& text, std::string& error) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(error, path + ": cannot be read: " + std::strerror(errno));
+    if (n == 0) return true;
+    if (text.size() + static_cast<size_t>(n) > ScenarioParser::kMaxFileBytes) return refuse(error, tooLarge(path));
+    text.append(chunk, static_cast<size_t>(n));
+  }
+}
+
 // Reads a whole scenario file: a regular file of at most kMaxFileBytes. Opened without
 // blocking, so a pipe with no writer is refused rather than waited on.
 bool readScenarioFile(const std::string& path, std::string& text, std::string& error) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
-    error = path + ": cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = path + ": " + kindOf(st.st_mode) + ", not a regular file";
-    return false;
-  }
-  const std::string tooLarge = path + ": larger than " + std::to_string(ScenarioParser::kMaxFileBytes >> 20) + " MiB";
-  if (static_cast<uint64_t>(st.st_size) > ScenarioParser::kMaxFileBytes) return error = tooLarge, false;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return refuse(error, path + ": cannot be read: " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(error, path + ": " + kindOf(st.st_mode) + ", not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > ScenarioParser::kMaxFileBytes) return refuse(error, tooLarge(path));
   text.clear();
   text.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {  // to the end, which may have moved since fstat
-    const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return error = path + ": cannot be read: " + std::strerror(errno), false;
-    if (n == 0) return true;
-    if (text.size() + static_cast<size_t>(n) > ScenarioParser::kMaxFileBytes) return error = tooLarge, false;
-    text.append(chunk, static_cast<size_t>(n));
-  }
+  return readAll(file.fd, path, text, error);
 }
 
 }  // namespace
