@@ -88,6 +88,71 @@ TEST(NdisDevice, RejectsMalformedRequestsAndUnknownCodesAndOids) {
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryVersion, buf.data(), 100, buf.data(), 100, nullptr));
 }
 
+// Every length the driver checks, at its edge and one past it: the name length, the
+// room for a reply (the value plus the OID in front of it, the version's NUL, the
+// binding record), and the lengths inside an NDIS_802_11_WEP.
+TEST(NdisDevice, LengthsAreCheckedAtTheirEdges) {
+  Notebook n(kBaseScenario + std::string("[driver]\nversion = \"3.02\"\n"));
+  auto f = openDriver(n.nb());
+  DriverClient c(*f);
+  const std::vector<uint8_t> wlan = wire::utf16Bytes(wire::utf16(kWlan));
+  const auto size = [](const std::vector<uint8_t>& v) { return static_cast<uint32_t>(v.size()); };
+  auto query = [](uint32_t oid) { return DriverClient::dword(oid); };
+  // NDIS_802_11_WEP after the OID: Length, KeyIndex, KeyLength, five key bytes.
+  auto wep = [](uint32_t length) {
+    std::vector<uint8_t> v = DriverClient::dword(ndis::kOid80211AddWep);
+    for (uint32_t field : {length, 0x80000000u, 5u}) wire::appendU32(v, field);
+    v.insert(v.end(), {1, 2, 3, 4, 5});
+    return v;
+  };
+  const DriverClient::Reply ssid = c.queryOid(kWlan, ndis::kOid80211Ssid);
+  const DriverClient::Reply binding = c.request("", ndis::kQueryBinding, DriverClient::dword(0));
+  ASSERT_TRUE(ssid.ok && binding.ok);
+  const uint32_t ssidRoom = 4 + size(ssid.data);
+  struct Case {
+    const char* what;
+    bool adapter;        // the request names kWlan
+    uint32_t nameLength;  // as given in the request
+    uint32_t code;
+    std::vector<uint8_t> payload;
+    uint32_t dataLength;
+    uint32_t error;  // 0: answered
+  } cases[] = {
+      {"name length exact", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, 0},
+      {"name length odd", true, size(wlan) + 1, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorInvalidParameter},
+      {"name length the whole field", true, 256, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorFileNotFound},
+      {"name length past the field", true, 258, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorInvalidParameter},
+      {"room for a dword value", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, 0},
+      {"room a byte short of a dword", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 7, kErrorInsufficientBuffer},
+      {"room for the SSID value", true, size(wlan), ndis::kQueryOid, query(ndis::kOid80211Ssid), ssidRoom, 0},
+      {"room a byte short of the SSID", true, size(wlan), ndis::kQueryOid, query(ndis::kOid80211Ssid), ssidRoom - 1, kErrorInsufficientBuffer},
+      {"no room for the OID", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 3, kErrorInvalidParameter},
+      {"room for the version and its NUL", false, 0, ndis::kQueryVersion, {}, 5, 0},
+      {"no room for the version's NUL", false, 0, ndis::kQueryVersion, {}, 4, kErrorInsufficientBuffer},
+      {"room for the binding record", false, 0, ndis::kQueryBinding, DriverClient::dword(0), size(binding.data), 0},
+      {"room a byte short of the binding", false, 0, ndis::kQueryBinding, DriverClient::dword(0), size(binding.data) - 1, kErrorInsufficientBuffer},
+      {"room for the WPA answer", true, size(wlan), ndis::kQueryWpaSupport, {}, 4, 0},
+      {"room a byte short of the WPA answer", true, size(wlan), ndis::kQueryWpaSupport, {}, 3, kErrorInsufficientBuffer},
+      {"WEP Length 12 + KeyLength", true, size(wlan), ndis::kSetOid, wep(17), 21, 0},
+      {"WEP Length below 12 + KeyLength", true, size(wlan), ndis::kSetOid, wep(16), 21, kErrorInvalidParameter},
+      {"WEP key cut short by the data length", true, size(wlan), ndis::kSetOid, wep(17), 20, kErrorInvalidParameter},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> buf(ndis::kRequestBytes, 0);
+    if (k.adapter) wire::putBytes(buf, ndis::kNameOffset, wlan);
+    wire::putU32(buf, ndis::kNameLengthOffset, k.nameLength);
+    wire::putU32(buf, ndis::kDataLengthOffset, k.dataLength);
+    wire::putBytes(buf, ndis::kDataOffset, k.payload);
+    uint32_t returned = 0;
+    const bool ok = f->deviceIoControl(k.code, buf.data(), size(buf), buf.data(), size(buf), &returned);
+    EXPECT_EQ(ok ? 0u : f->lastError(), k.error) << k.what;
+    if (!ok) continue;
+    const uint32_t written = *wire::u32(buf, ndis::kDataLengthOffset);
+    EXPECT_LE(written, k.dataLength) << k.what;
+    EXPECT_EQ(returned, ndis::kDataOffset + written) << k.what;
+  }
+}
+
 TEST(NdisDevice, FailedRequestLeavesTheBufferAsItWas) {
   Notebook n(kBaseScenario);
   auto f = openDriver(n.nb());
