@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "device_caps.h"
 #include "font_locator.h"
@@ -121,6 +122,63 @@ TEST_F(Raster, NeighbouringTrianglesCoverEveryPixelOnce) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(pixel(x, y), 0x404040u) << x << "," << y;
     fullQuad(0.5f, {0.25f, 0.5f, 1, 1});  // one-one blending adds and saturates
     EXPECT_EQ(pixel(3, 3), 0x80C0FFu);
+}
+
+// Edges that run exactly through pixel centres: a centre on a top or left edge belongs
+// to the triangle, one on a bottom or right edge does not, so triangles that share an
+// edge cover each of its pixels exactly once. Drawn additively in red and green, a
+// pixel covered twice would turn yellow and a lost one stay black.
+TEST_F(Raster, TopLeftRuleOnEdgesThroughPixelCentres) {
+    struct Tri {
+        float x[3], y[3];  // screen pixels, y down
+        Vec4 colour;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tri> tris;
+        uint32_t (*expected)(int x, int y);
+    };
+    const Vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    const Case cases[] = {
+        // A rectangle from (4.5, 1.5) to (10.5, 5.5): columns 4..9 and rows 1..4.
+        {"rectangle with its corners on centres",
+         {{{4.5f, 10.5f, 4.5f}, {1.5f, 1.5f, 5.5f}, red}, {{10.5f, 10.5f, 4.5f}, {1.5f, 5.5f, 5.5f}, red}},
+         [](int x, int y) { return x >= 4 && x <= 9 && y >= 1 && y <= 4 ? 0xFF0000u : 0u; }},
+        // The same with the two halves in different colours, listed the other way round.
+        {"rectangle, halves in two colours and reversed winding",
+         {{{4.5f, 4.5f, 10.5f}, {1.5f, 5.5f, 1.5f}, red}, {{10.5f, 4.5f, 10.5f}, {1.5f, 5.5f, 5.5f}, green}},
+         [](int x, int y) { return x >= 4 && x <= 9 && y >= 1 && y <= 4 ? 1u : 0u; }},
+        // A square from (2.5, 0.5) to (8.5, 6.5) cut along its diagonal, which passes
+        // through the centres with x - y = 2: they are on the left edge of the upper
+        // right half (red) and on the lower left half's right edge (green).
+        {"square cut along a diagonal through centres",
+         {{{2.5f, 8.5f, 8.5f}, {0.5f, 0.5f, 6.5f}, red}, {{2.5f, 8.5f, 2.5f}, {0.5f, 6.5f, 6.5f}, green}},
+         [](int x, int y) -> uint32_t {
+             if (x < 2 || x > 7 || y > 5) return 0;
+             return x - y >= 2 ? 0xFF0000u : 0x00FF00u;
+         }},
+    };
+    for (const Case& c : cases) {
+        device.clear(0);
+        device.resetStats();
+        device.states().zEnable = false;
+        device.states().alphaBlend = true;
+        device.states().srcBlend = device.states().destBlend = BlendFactor::One;
+        for (const Tri& t : c.tris) {
+            ClipVertex v[3];
+            for (int i = 0; i < 3; ++i) v[i] = at(t.x[i] / 8 - 1, 1 - t.y[i] / 4, 0.5f, 1, t.colour);
+            ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleList, v, 3));
+        }
+        long covered = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t want = c.expected(x, y), got = pixel(x, y);
+                covered += want ? 1 : 0;
+                if (want == 1u) EXPECT_TRUE(got == 0xFF0000u || got == 0x00FF00u) << c.name << " at " << x << "," << y << ": " << std::hex << got;
+                else EXPECT_EQ(got, want) << c.name << " at " << x << "," << y;
+            }
+        EXPECT_EQ(device.stats().pixelsWritten, covered) << c.name << ": every pixel once";
+    }
 }
 
 TEST_F(Raster, DepthTestAndDepthWrites) {
