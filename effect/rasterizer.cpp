@@ -134,14 +134,32 @@ LayerContext layerContext(const RenderStates& st, const Texture* tex, int lod) {
     return c;
 }
 
+// The byte values divided by 255, as a table: the same bits as dividing, without the
+// division's latency.
+struct UnitTable {
+    float value[256];
+    constexpr UnitTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = static_cast<float>(i) / 255.0f;
+    }
+};
+constexpr UnitTable kUnit;
+
+// The colour bytes of `c` (blue, green, red, alpha from the low byte up) over 255.
+TUNNELUX_INLINE F4 unitBytes(uint32_t c) {
+    return F4::set(kUnit.value[c & 0xFF], kUnit.value[(c >> 8) & 0xFF], kUnit.value[(c >> 16) & 0xFF],
+                   kUnit.value[c >> 24]);
+}
+
 // One pixel through a layer: depth test, texture (modulating the diffuse colour, alpha
 // from the texture), alpha test, blending, writes. `colour` is blue, green, red, alpha.
+// `texels` holds where the layer's sample `k` falls.
 template <unsigned F>
-inline bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F4 colour, float u, float v) {
+TUNNELUX_INLINE bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F4 colour, const TexelPositions& texels,
+                  int k) {
     if ((F & kDepthTest) && z > depth) return false;
     float alpha;
     if (F & kTextured) {
-        F4 t = sampleLevel(L.level, u, v);
+        F4 t = fetchBilinear(L.level, texels, k);
         alpha = t.lane3();
         colour = colour * t;
     } else {
@@ -149,7 +167,7 @@ inline bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F
     }
     if ((F & kAlphaTest) && alpha * 255.0f <= L.alphaRef) return false;
     if (F & kBlend) {
-        F4 d = unpackBytes(dst) / F4::splat(255.0f);
+        F4 d = unitBytes(dst);
         if (F & kAdditive) colour = colour + d;
         else colour = colour * F4::splat(blendFactor(L.srcBlend, alpha)) + d * F4::splat(blendFactor(L.destBlend, alpha));
     }
@@ -166,6 +184,7 @@ struct Fill {
     float area;
     int minX, maxX, minY, maxY;
     LayerContext layer[kLayers];
+    F4 levelSizes;  // width and height of each layer's level, for texelPositions
     RasterStats* stats;
 };
 
@@ -207,13 +226,12 @@ void fillTriangle(const Fill& f) {
             F4 w = F4::splat(1.0f / iw);
             F4 B0 = F4::splat(b0), B1 = F4::splat(b1), B2 = F4::splat(b2);
             F4 colour = (B0 * v0.colour + B1 * v1.colour + B2 * v2.colour) * w;
-            F4 tex = F0 & kTextured || (F1 != kNoLayer && (F1 & kTextured))
-                         ? (B0 * v0.tex + B1 * v1.tex + B2 * v2.tex) * w
-                         : F4::splat(0);
+            TexelPositions texels;
+            if constexpr ((F0 & kTextured) || (F1 != kNoLayer && (F1 & kTextured)))
+                texels = texelPositions((B0 * v0.tex + B1 * v1.tex + B2 * v2.tex) * w, f.levelSizes);
             uint32_t& dst = fb.color[idx];
-            written += shade<F0>(f.layer[0], dst, depth, z, colour, tex.lane0(), tex.lane1()) ? 1 : 0;
-            if constexpr (F1 != kNoLayer)
-                written += shade<F1>(f.layer[1], dst, depth, z, colour, tex.lane2(), tex.lane3()) ? 1 : 0;
+            written += shade<F0>(f.layer[0], dst, depth, z, colour, texels, 0) ? 1 : 0;
+            if constexpr (F1 != kNoLayer) written += shade<F1>(f.layer[1], dst, depth, z, colour, texels, 1) ? 1 : 0;
         }
     }
     f.stats->pixelsWritten += written;
@@ -255,6 +273,7 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
     f.area = area;
     for (int l = 0; l < layerCount; ++l)
         f.layer[l] = layerContext(*layers[l].states, layers[l].texture, chooseLod(layers[l].texture, f.v, l, area));
+    f.levelSizes = levelSize(f.layer[0].level, f.layer[layerCount - 1].level);
     const FrameBuffer& fb = *f.fb;
     f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
     f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));

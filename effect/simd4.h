@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+/// Inlines a function of the pixel pipeline even where the compiler would not.
+#if defined(__GNUC__)
+#define TUNNELUX_INLINE inline __attribute__((always_inline))
+#else
+#define TUNNELUX_INLINE inline
+#endif
+
 namespace tunnelux {
 
 #if defined(__SSE2__)
@@ -47,7 +54,7 @@ inline uint32_t packUnit(F4 x) {
 
 /// Bilinear mix of four texels with weights in 1/256 steps, per byte lane:
 /// ((c00 (256 - ax) + c10 ax) (256 - ay) + (c01 (256 - ax) + c11 ax) ay) / (255 * 65536).
-inline F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t ax, uint32_t ay) {
+TUNNELUX_INLINE F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t ax, uint32_t ay) {
     __m128i z = _mm_setzero_si128();
     auto pairs = [z](uint32_t a, uint32_t b) {
         __m128i wa = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), z);
@@ -95,7 +102,7 @@ inline uint32_t packUnit(F4 x) {
     return r;
 }
 
-inline F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t ax, uint32_t ay) {
+TUNNELUX_INLINE F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t ax, uint32_t ay) {
     F4 r;
     for (int i = 0; i < 4; ++i) {
         int s = 8 * i;
