@@ -190,11 +190,50 @@ struct Fill {
 
 constexpr unsigned kNoLayer = kFlagCount;
 
-// Walks the triangle's box row by row with edge functions (edge k is opposite corner
-// k; its value is that corner's barycentric weight times the area) and shades each
-// covered pixel in layer 0, then in layer 1 unless F1 is kNoLayer.
+// The covered pixels of one row: n from lo to hi counts pixels from the box's left
+// column. Edge k is at e[k] + n * step[k] there; a pixel centre is inside where every
+// edge is positive, or zero on a top or left edge.
+struct RowSpan {
+    int lo, hi;
+};
+
+RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int last) {
+    auto inside = [&](int k, int n) {
+        float value = e[k] + static_cast<float>(n) * step[k];
+        return value > 0 || (value == 0 && topLeft[k]);
+    };
+    RowSpan span{0, last};
+    for (int k = 0; k < 3 && span.lo <= span.hi; ++k) {
+        if (step[k] == 0) {
+            if (!inside(k, 0)) span.hi = -1;
+            continue;
+        }
+        // Where the edge crosses the row, then the exact boundary next to it (the
+        // edge value only grows, or only shrinks, along the row).
+        float cross = std::clamp(-e[k] / step[k], -1.0f, static_cast<float>(last) + 1.0f);
+        if (step[k] > 0) {
+            int n = static_cast<int>(std::ceil(cross));
+            while (n > 0 && inside(k, n - 1)) --n;
+            while (n <= last && !inside(k, n)) ++n;
+            span.lo = std::max(span.lo, n);
+        } else {
+            int n = static_cast<int>(std::floor(cross));
+            while (n < last && inside(k, n + 1)) ++n;
+            while (n >= 0 && !inside(k, n)) --n;
+            span.hi = std::min(span.hi, n);
+        }
+    }
+    return span;
+}
+
+// Fills the triangle row by row over exact spans (edge k is opposite corner k; its
+// value is that corner's barycentric weight times the area). What is interpolated is
+// evaluated at each span's first pixel from the weights and stepped from there by
+// its change per pixel. Each covered pixel goes through layer 0, then through layer 1
+// unless F1 is kNoLayer.
 template <unsigned F0, unsigned F1>
 void fillTriangle(const Fill& f) {
+    constexpr bool kAnyTexture = (F0 & kTextured) || (F1 != kNoLayer && (F1 & kTextured));
     const ScreenVertex &v0 = f.v[0], &v1 = f.v[1], &v2 = f.v[2];
     const ScreenVertex* ea[3] = {&v1, &v2, &v0};
     const ScreenVertex* eb[3] = {&v2, &v0, &v1};
@@ -206,29 +245,39 @@ void fillTriangle(const Fill& f) {
         topLeft[k] = isTopLeft(dx, dy);
     }
     const float invArea = 1.0f / f.area;
+    const float d0 = stepX[0] * invArea, d1 = stepX[1] * invArea, d2 = stepX[2] * invArea;
+    const float dIw = d0 * v0.iw + d1 * v1.iw + d2 * v2.iw, dZ = d0 * v0.z + d1 * v1.z + d2 * v2.z;
+    const F4 D0 = F4::splat(d0), D1 = F4::splat(d1), D2 = F4::splat(d2);
+    const F4 dColour = D0 * v0.colour + D1 * v1.colour + D2 * v2.colour;
+    const F4 dTex = D0 * v0.tex + D1 * v1.tex + D2 * v2.tex;
     FrameBuffer& fb = *f.fb;
+    const int last = f.maxX - f.minX;
     long written = 0;
     for (int y = f.minY; y <= f.maxY; ++y) {
         float py = static_cast<float>(y) + 0.5f, px0 = static_cast<float>(f.minX) + 0.5f;
         float e[3];
         for (int k = 0; k < 3; ++k)
             e[k] = (eb[k]->x - ea[k]->x) * (py - ea[k]->y) - (eb[k]->y - ea[k]->y) * (px0 - ea[k]->x);
-        size_t row = static_cast<size_t>(y) * static_cast<size_t>(fb.width);
-        for (int x = f.minX; x <= f.maxX; ++x, e[0] += stepX[0], e[1] += stepX[1], e[2] += stepX[2]) {
-            if (e[0] < 0 || e[1] < 0 || e[2] < 0) continue;
-            if ((e[0] == 0 && !topLeft[0]) || (e[1] == 0 && !topLeft[1]) || (e[2] == 0 && !topLeft[2])) continue;
-            float b0 = e[0] * invArea, b1 = e[1] * invArea, b2 = e[2] * invArea;
-            float iw = b0 * v0.iw + b1 * v1.iw + b2 * v2.iw;
-            float z = b0 * v0.z + b1 * v1.z + b2 * v2.z;
-            size_t idx = row + static_cast<size_t>(x);
+        RowSpan span = coveredSpan(e, stepX, topLeft, last);
+        if (span.lo > span.hi) continue;
+        float lo = static_cast<float>(span.lo);
+        float b0 = (e[0] + lo * stepX[0]) * invArea, b1 = (e[1] + lo * stepX[1]) * invArea;
+        float b2 = (e[2] + lo * stepX[2]) * invArea;
+        const float iw0 = b0 * v0.iw + b1 * v1.iw + b2 * v2.iw, z0 = b0 * v0.z + b1 * v1.z + b2 * v2.z;
+        const F4 B0 = F4::splat(b0), B1 = F4::splat(b1), B2 = F4::splat(b2);
+        const F4 colour0 = B0 * v0.colour + B1 * v1.colour + B2 * v2.colour;
+        const F4 tex0 = B0 * v0.tex + B1 * v1.tex + B2 * v2.tex;
+        size_t idx = static_cast<size_t>(y) * static_cast<size_t>(fb.width) + static_cast<size_t>(f.minX + span.lo);
+        for (int n = 0; n <= span.hi - span.lo; ++n, ++idx) {
+            float fn = static_cast<float>(n);
+            float z = z0 + fn * dZ;
             float& depth = fb.depth[idx];
             if ((F0 & kDepthTest) && z > depth) continue;  // the second layer tests the same depth
-            F4 w = F4::splat(1.0f / iw);
-            F4 B0 = F4::splat(b0), B1 = F4::splat(b1), B2 = F4::splat(b2);
-            F4 colour = (B0 * v0.colour + B1 * v1.colour + B2 * v2.colour) * w;
+            F4 N = F4::splat(fn);
+            F4 w = F4::splat(1.0f / (iw0 + fn * dIw));
+            F4 colour = (colour0 + N * dColour) * w;
             TexelPositions texels;
-            if constexpr ((F0 & kTextured) || (F1 != kNoLayer && (F1 & kTextured)))
-                texels = texelPositions((B0 * v0.tex + B1 * v1.tex + B2 * v2.tex) * w, f.levelSizes);
+            if constexpr (kAnyTexture) texels = texelPositions((tex0 + N * dTex) * w, f.levelSizes);
             uint32_t& dst = fb.color[idx];
             written += shade<F0>(f.layer[0], dst, depth, z, colour, texels, 0) ? 1 : 0;
             if constexpr (F1 != kNoLayer) written += shade<F1>(f.layer[1], dst, depth, z, colour, texels, 1) ? 1 : 0;
