@@ -211,13 +211,12 @@ RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int 
         // Where the edge crosses the row, then the exact boundary next to it (the
         // edge value only grows, or only shrinks, along the row).
         float cross = std::clamp(-e[k] / step[k], -1.0f, static_cast<float>(last) + 1.0f);
+        int n = static_cast<int>(cross);  // towards zero; the walks below settle it exactly
         if (step[k] > 0) {
-            int n = static_cast<int>(std::ceil(cross));
             while (n > 0 && inside(k, n - 1)) --n;
             while (n <= last && !inside(k, n)) ++n;
             span.lo = std::max(span.lo, n);
         } else {
-            int n = static_cast<int>(std::floor(cross));
             while (n < last && inside(k, n + 1)) ++n;
             while (n >= 0 && !inside(k, n)) --n;
             span.hi = std::min(span.hi, n);
@@ -335,6 +334,16 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
 void rasterize(FrameBuffer& fb, const RasterLayer* layers, int layerCount, const LayeredVertex& a,
                const LayeredVertex& b, const LayeredVertex& c, FillFunction fill, RasterStats& stats) {
     stats.trianglesIn += layerCount;
+    Fill f;
+    f.fb = &fb;
+    f.stats = &stats;
+    auto within = [](const LayeredVertex& v) { return v.pos.w - kMinW >= 0 && v.pos.z >= 0 && v.pos.w - v.pos.z >= 0; };
+    if (within(a) && within(b) && within(c)) {  // nothing to clip, as for most triangles
+        if (prepare(f, layers, layerCount, toScreen(a, fb.width, fb.height), toScreen(b, fb.width, fb.height),
+                    toScreen(c, fb.width, fb.height)))
+            fill(f);
+        return;
+    }
     LayeredVertex bufA[kMaxPolygon] = {a, b, c};
     LayeredVertex bufB[kMaxPolygon];
     int n = clipPolygon(bufA, 3, bufB, [](const LayeredVertex& v) { return v.pos.w - kMinW; });
@@ -343,9 +352,6 @@ void rasterize(FrameBuffer& fb, const RasterLayer* layers, int layerCount, const
     if (n < 3) return;
     ScreenVertex s[kMaxPolygon];
     for (int i = 0; i < n; ++i) s[i] = toScreen(bufB[i], fb.width, fb.height);
-    Fill f;
-    f.fb = &fb;
-    f.stats = &stats;
     for (int i = 1; i + 1 < n; ++i)
         if (prepare(f, layers, layerCount, s[0], s[i], s[i + 1])) fill(f);
 }
