@@ -70,7 +70,9 @@ TextureLevelView Texture::view(int lod) const {
     if (levels_.empty()) return {};
     const Image& img = levels_[static_cast<size_t>(std::clamp(lod, 0, levelCount() - 1))];
     bool powerOfTwo = (img.width & (img.width - 1)) == 0 && (img.height & (img.height - 1)) == 0;
-    return {img.pixels.data(), img.width, img.height, powerOfTwo};
+    int shift = 0;
+    while ((1 << shift) < img.width) ++shift;
+    return {img.pixels.data(), img.width, img.height, powerOfTwo, shift};
 }
 
 Vec4 Texture::sample(float u, float v, int lod) const {

@@ -16,6 +16,7 @@ struct TextureLevelView {
     int width = 0;
     int height = 0;
     bool powerOfTwo = false;  // both sides: addresses wrap by masking
+    int rowShift = 0;         // with powerOfTwo: log2 of the width
 };
 
 /// Where two samples fall in their levels: the texel left of and above each position
@@ -71,15 +72,23 @@ TUNNELUX_INLINE TexelPositions texelPositions(F4 uv, F4 size) {
 /// wrapping: blue, green, red and alpha in 0..1 in lanes 0 to 3, zero outside.
 TUNNELUX_INLINE F4 fetchBilinear(const TextureLevelView& level, const TexelPositions& p, int k) {
     if (!(p.inside & (1u << k))) return F4::splat(0);
-    auto wrap = [&level](int i, int n) {
-        if (level.powerOfTwo) return i & (n - 1);
+    int ix = p.ix[k], iy = p.iy[k];
+    const uint32_t* px = level.pixels;
+    if (level.powerOfTwo) {
+        int xm = level.width - 1, ym = level.height - 1;
+        int x0 = ix & xm, x1 = (ix + 1) & xm;
+        const uint32_t* row0 = px + (static_cast<size_t>(iy & ym) << level.rowShift);
+        const uint32_t* row1 = px + (static_cast<size_t>((iy + 1) & ym) << level.rowShift);
+        return bilinearBytes(row0[x0], row0[x1], row1[x0], row1[x1], p.ax[k], p.ay[k]);
+    }
+    auto wrap = [](int i, int n) {
         int m = i % n;
         return m < 0 ? m + n : m;
     };
-    int x0 = wrap(p.ix[k], level.width), x1 = wrap(p.ix[k] + 1, level.width);
+    int x0 = wrap(ix, level.width), x1 = wrap(ix + 1, level.width);
     size_t w = static_cast<size_t>(level.width);
-    const uint32_t* row0 = level.pixels + static_cast<size_t>(wrap(p.iy[k], level.height)) * w;
-    const uint32_t* row1 = level.pixels + static_cast<size_t>(wrap(p.iy[k] + 1, level.height)) * w;
+    const uint32_t* row0 = px + static_cast<size_t>(wrap(iy, level.height)) * w;
+    const uint32_t* row1 = px + static_cast<size_t>(wrap(iy + 1, level.height)) * w;
     return bilinearBytes(row0[x0], row0[x1], row1[x0], row1[x1], p.ax[k], p.ay[k]);
 }
 
