@@ -154,8 +154,8 @@ TUNNELUX_INLINE F4 unitBytes(uint32_t c) {
 // from the texture), alpha test, blending, writes. `colour` is blue, green, red, alpha.
 // `texels` holds where the layer's sample `k` falls.
 template <unsigned F>
-TUNNELUX_INLINE bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F4 colour, const TexelPositions& texels,
-                  int k) {
+TUNNELUX_INLINE bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F4 colour,
+                           const TexelPositions& texels, int k) {
     if ((F & kDepthTest) && z > depth) return false;
     float alpha;
     if (F & kTextured) {
@@ -169,7 +169,9 @@ TUNNELUX_INLINE bool shade(const LayerContext& L, uint32_t& dst, float& depth, f
     if (F & kBlend) {
         F4 d = unitBytes(dst);
         if (F & kAdditive) colour = colour + d;
-        else colour = colour * F4::splat(blendFactor(L.srcBlend, alpha)) + d * F4::splat(blendFactor(L.destBlend, alpha));
+        else
+            colour =
+                colour * F4::splat(blendFactor(L.srcBlend, alpha)) + d * F4::splat(blendFactor(L.destBlend, alpha));
     }
     dst = packUnit(colour) & 0xFFFFFFu;
     if (F & kDepthWrite) depth = z;

@@ -36,13 +36,6 @@ inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 
-/// The lanes of `c` (blue, green, red, alpha from the low byte up) as 0..255 floats.
-inline F4 unpackBytes(uint32_t c) {
-    __m128i z = _mm_setzero_si128();
-    __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), z), z);
-    return {_mm_cvtepi32_ps(b)};
-}
-
 /// Each lane clamped to 0..1, scaled to 0..255 and rounded half up, packed back into
 /// bytes in lane order (lane 0 in the low byte).
 inline uint32_t packUnit(F4 x) {
@@ -86,11 +79,6 @@ struct F4 {
 inline F4 operator+(F4 a, F4 b) { return {{a.l[0] + b.l[0], a.l[1] + b.l[1], a.l[2] + b.l[2], a.l[3] + b.l[3]}}; }
 inline F4 operator*(F4 a, F4 b) { return {{a.l[0] * b.l[0], a.l[1] * b.l[1], a.l[2] * b.l[2], a.l[3] * b.l[3]}}; }
 inline F4 operator/(F4 a, F4 b) { return {{a.l[0] / b.l[0], a.l[1] / b.l[1], a.l[2] / b.l[2], a.l[3] / b.l[3]}}; }
-
-inline F4 unpackBytes(uint32_t c) {
-    return {{static_cast<float>(c & 0xFF), static_cast<float>((c >> 8) & 0xFF), static_cast<float>((c >> 16) & 0xFF),
-             static_cast<float>(c >> 24)}};
-}
 
 inline uint32_t packUnit(F4 x) {
     uint32_t r = 0;

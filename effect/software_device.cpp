@@ -100,7 +100,8 @@ namespace {
 bool samePositionsAndColours(const std::vector<ClipVertex>& a, const std::vector<ClipVertex>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i].pos, &b[i].pos, sizeof(Vec4)) != 0 || std::memcmp(&a[i].color, &b[i].color, sizeof(Vec4)) != 0)
+        if (std::memcmp(&a[i].pos, &b[i].pos, sizeof(Vec4)) != 0 ||
+            std::memcmp(&a[i].color, &b[i].color, sizeof(Vec4)) != 0)
             return false;
     return true;
 }

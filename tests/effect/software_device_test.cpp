@@ -178,8 +178,12 @@ TEST_F(Raster, TopLeftRuleOnEdgesThroughPixelCentres) {
             for (int x = 0; x < 16; ++x) {
                 uint32_t want = c.expected(x, y), got = pixel(x, y);
                 covered += want ? 1 : 0;
-                if (want == 1u) EXPECT_TRUE(got == 0xFF0000u || got == 0x00FF00u) << c.name << " at " << x << "," << y << ": " << std::hex << got;
-                else EXPECT_EQ(got, want) << c.name << " at " << x << "," << y;
+                if (want == 1u) {
+                    EXPECT_TRUE(got == 0xFF0000u || got == 0x00FF00u)
+                        << c.name << " at " << x << "," << y << ": " << std::hex << got;
+                } else {
+                    EXPECT_EQ(got, want) << c.name << " at " << x << "," << y;
+                }
             }
         EXPECT_EQ(device.stats().pixelsWritten, covered) << c.name << ": every pixel once";
     }
@@ -409,7 +413,8 @@ protected:
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) wall.at(x, y) = packArgb(255, 20 * x + 40, 30 * y, 200 - 20 * x);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) glow.at(x, y) = (x + y) % 3 == 0 ? 0xFF000000u : packArgb(255, 60 * x, 90, 50 * y);
+            for (int x = 0; x < 4; ++x)
+                glow.at(x, y) = (x + y) % 3 == 0 ? 0xFF000000u : packArgb(255, 60 * x, 90, 50 * y);
         wallTexture = Texture::fromImage(wall, false);
         glowTexture = Texture::fromImage(glow, true);
     }
@@ -467,8 +472,10 @@ TEST_F(TwoLayers, OneWalkDrawsWhatTwoDrawsDo) {
         ASSERT_TRUE(once->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 6, second)) << c.name;
 
         for (int p = 0; p < kW * kH; ++p) {
-            ASSERT_EQ(once->frame().color[p], twice->frame().color[p]) << c.name << ": pixel " << p % kW << "," << p / kW;
-            ASSERT_EQ(once->frame().depth[p], twice->frame().depth[p]) << c.name << ": depth " << p % kW << "," << p / kW;
+            ASSERT_EQ(once->frame().color[p], twice->frame().color[p])
+                << c.name << ": pixel " << p % kW << "," << p / kW;
+            ASSERT_EQ(once->frame().depth[p], twice->frame().depth[p])
+                << c.name << ": depth " << p % kW << "," << p / kW;
         }
         EXPECT_EQ(once->texture(0), &glowTexture) << c.name << ": the second layer's texture stays set";
         EXPECT_FLOAT_EQ(once->vertexShaderConstant(1).z, c.constants[0].second.z) << c.name;
@@ -478,7 +485,8 @@ TEST_F(TwoLayers, OneWalkDrawsWhatTwoDrawsDo) {
     auto check = device(wall);
     ASSERT_TRUE(check->drawIndexed(PrimitiveKind::TriangleList, 0, 0, 6));
     auto both = device(wall);
-    ASSERT_TRUE(both->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 6, {&glowTexture, additive, cases[0].constants}));
+    ASSERT_TRUE(
+        both->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 6, {&glowTexture, additive, cases[0].constants}));
     long brighter = 0;
     for (int p = 0; p < kW * kH; ++p) brighter += both->frame().color[p] != check->frame().color[p] ? 1 : 0;
     EXPECT_GT(brighter, kW * kH / 4);
@@ -488,7 +496,8 @@ TEST_F(TwoLayers, OneWalkDrawsWhatTwoDrawsDo) {
 TEST_F(TwoLayers, RefusedDrawStillAppliesTheSecondLayer) {
     auto d = device(RenderStates{});
     LayerChange second{&glowTexture, RenderStates{}, {{1, {0, 0, 0.5f, 0.5f}}}};
-    EXPECT_FALSE(d->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 7, second)) << "more indices than there are";
+    EXPECT_FALSE(d->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 7, second))
+        << "more indices than there are";
     EXPECT_EQ(d->texture(0), &glowTexture);
     EXPECT_EQ(d->stats().pixelsWritten, 0);
 }
