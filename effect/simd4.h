@@ -63,6 +63,22 @@ TUNNELUX_INLINE F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint3
     return {_mm_mul_ps(sum, _mm_set1_ps(1.0f / (255.0f * 65536.0f)))};
 }
 
+/// The same mix with the weights already in lanes: `wx` holds (256 - ax) | ax << 16 in
+/// every 32-bit lane, `wyTop` and `wyBottom` hold 256 - ay and ay.
+TUNNELUX_INLINE F4 bilinearBytes(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, __m128i wx, __m128 wyTop,
+                                 __m128 wyBottom) {
+    __m128i z = _mm_setzero_si128();
+    auto pairs = [z](uint32_t a, uint32_t b) {
+        __m128i wa = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), z);
+        __m128i wb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b)), z);
+        return _mm_unpacklo_epi16(wa, wb);
+    };
+    __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(pairs(p00, p10), wx));
+    __m128 bottom = _mm_cvtepi32_ps(_mm_madd_epi16(pairs(p01, p11), wx));
+    __m128 sum = _mm_add_ps(_mm_mul_ps(top, wyTop), _mm_mul_ps(bottom, wyBottom));
+    return {_mm_mul_ps(sum, _mm_set1_ps(1.0f / (255.0f * 65536.0f)))};
+}
+
 #else
 
 struct F4 {

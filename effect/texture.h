@@ -25,6 +25,10 @@ struct TexelPositions {
     int ix[2], iy[2];
     uint32_t ax[2], ay[2];
     unsigned inside;  // bit k: sample k lies within 1e8 texels of the origin
+#if defined(__SSE2__)
+    __m128i wx;  // (256 - ax) | ax << 16 of sample 0 in lane 0, of sample 1 in lane 2
+    __m128 ayf;  // ay of sample 0 in lane 1, of sample 1 in lane 3
+#endif
 };
 
 /// Positions of samples at (u0, v0) and (u1, v1), lanes 0 to 3 of `uv`, in levels of
@@ -41,6 +45,8 @@ TUNNELUX_INLINE TexelPositions texelPositions(F4 uv, F4 size) {
     __m128i i = _mm_cvttps_epi32(f);
     i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
     __m128i a = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(i)), _mm_set1_ps(256.0f)));
+    p.wx = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), a), _mm_slli_epi32(a, 16));
+    p.ayf = _mm_cvtepi32_ps(a);
     alignas(16) int ii[4], aa[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ii), i);
     _mm_store_si128(reinterpret_cast<__m128i*>(aa), a);
@@ -79,7 +85,13 @@ TUNNELUX_INLINE F4 fetchBilinear(const TextureLevelView& level, const TexelPosit
         int x0 = ix & xm, x1 = (ix + 1) & xm;
         const uint32_t* row0 = px + (static_cast<size_t>(iy & ym) << level.rowShift);
         const uint32_t* row1 = px + (static_cast<size_t>((iy + 1) & ym) << level.rowShift);
+#if defined(__SSE2__)
+        __m128i wx = k == 0 ? _mm_shuffle_epi32(p.wx, 0x00) : _mm_shuffle_epi32(p.wx, 0xAA);
+        __m128 ay = k == 0 ? _mm_shuffle_ps(p.ayf, p.ayf, 0x55) : _mm_shuffle_ps(p.ayf, p.ayf, 0xFF);
+        return bilinearBytes(row0[x0], row0[x1], row1[x0], row1[x1], wx, _mm_sub_ps(_mm_set1_ps(256.0f), ay), ay);
+#else
         return bilinearBytes(row0[x0], row0[x1], row1[x0], row1[x1], p.ax[k], p.ay[k]);
+#endif
     }
     auto wrap = [](int i, int n) {
         int m = i % n;
