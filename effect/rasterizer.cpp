@@ -251,7 +251,12 @@ void fillTriangle(const Fill& f) {
     const F4 D0 = F4::splat(d0), D1 = F4::splat(d1), D2 = F4::splat(d2);
     const F4 dColour = D0 * v0.colour + D1 * v1.colour + D2 * v2.colour;
     const F4 dTex = D0 * v0.tex + D1 * v1.tex + D2 * v2.tex;
-    FrameBuffer& fb = *f.fb;
+    // Local copies: the compiler need not reload them after every pixel store.
+    const LayerContext layer0 = f.layer[0], layer1 = f.layer[F1 != kNoLayer ? 1 : 0];
+    const F4 levelSizes = f.levelSizes;
+    uint32_t* const colourBuffer = f.fb->color.data();
+    float* const depthBuffer = f.fb->depth.data();
+    const size_t width = static_cast<size_t>(f.fb->width);
     const int last = f.maxX - f.minX;
     long written = 0;
     for (int y = f.minY; y <= f.maxY; ++y) {
@@ -268,20 +273,20 @@ void fillTriangle(const Fill& f) {
         const F4 B0 = F4::splat(b0), B1 = F4::splat(b1), B2 = F4::splat(b2);
         const F4 colour0 = B0 * v0.colour + B1 * v1.colour + B2 * v2.colour;
         const F4 tex0 = B0 * v0.tex + B1 * v1.tex + B2 * v2.tex;
-        size_t idx = static_cast<size_t>(y) * static_cast<size_t>(fb.width) + static_cast<size_t>(f.minX + span.lo);
+        size_t idx = static_cast<size_t>(y) * width + static_cast<size_t>(f.minX + span.lo);
         for (int n = 0; n <= span.hi - span.lo; ++n, ++idx) {
             float fn = static_cast<float>(n);
             float z = z0 + fn * dZ;
-            float& depth = fb.depth[idx];
+            float& depth = depthBuffer[idx];
             if ((F0 & kDepthTest) && z > depth) continue;  // the second layer tests the same depth
             F4 N = F4::splat(fn);
             F4 w = F4::splat(1.0f / (iw0 + fn * dIw));
             F4 colour = (colour0 + N * dColour) * w;
             TexelPositions texels;
-            if constexpr (kAnyTexture) texels = texelPositions((tex0 + N * dTex) * w, f.levelSizes);
-            uint32_t& dst = fb.color[idx];
-            written += shade<F0>(f.layer[0], dst, depth, z, colour, texels, 0) ? 1 : 0;
-            if constexpr (F1 != kNoLayer) written += shade<F1>(f.layer[1], dst, depth, z, colour, texels, 1) ? 1 : 0;
+            if constexpr (kAnyTexture) texels = texelPositions((tex0 + N * dTex) * w, levelSizes);
+            uint32_t& dst = colourBuffer[idx];
+            written += shade<F0>(layer0, dst, depth, z, colour, texels, 0) ? 1 : 0;
+            if constexpr (F1 != kNoLayer) written += shade<F1>(layer1, dst, depth, z, colour, texels, 1) ? 1 : 0;
         }
     }
     f.stats->pixelsWritten += written;
