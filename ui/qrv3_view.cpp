@@ -94,13 +94,10 @@ void CQRV3View::takeOverWirelessAdapters(bool silently) {
         return guids;
       }});
   if (!service.managesOurAdapters()) return;
-  auto release = netconfig::WirelessService::Release::done;
-  if (silently) {
-    release = service.releaseAdapters();
-  } else {
-    CInitializingDlg window(context_.app, context_.templates, [&] { release = service.releaseAdapters(); });
-    if (!window.run(frame_)) release = service.releaseAdapters();  // no window: do the work all the same
-  }
+  const auto release = silently ? service.releaseAdapters()
+                                 : service.releaseWithProgress([this](const std::function<void()>& work) {
+                                     CInitializingDlg(context_.app, context_.templates, work).run(frame_);
+                                   });
   if (release != netconfig::WirelessService::Release::done && !silently) {
     context_.app.messageBoxes().show(0, context_.catalogue.text(kMsgOtherClient), kErrorCaption,
                                      kMbOk | kMbIconExclamation);
