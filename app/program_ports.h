@@ -7,6 +7,7 @@
 #include "platform/device_file.h"
 #include "platform/display_devices.h"
 #include "platform/binding_order.h"
+#include "platform/command_process.h"
 #include "platform/handle_table.h"
 #include "platform/ip_helper.h"
 #include "platform/machine_facts.h"
@@ -31,6 +32,7 @@ struct ProgramPorts {
   platform::DisplayDevices& displays;
   platform::IpHelper& ipHelper;
   platform::BindingOrder& bindingOrder;
+  platform::CommandProcesses& commands;
   /// The machine directory (single-instance mutex, registry store).
   std::string machineDir;
   /// The whole command line as one text (the autostart flag is looked for in it).
