@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/sessions.h"
+#include "platform/spooler.h"
 #include "platform/trace.h"
 
 #include <string>
@@ -32,7 +33,9 @@ struct ProgramPorts {
   platform::DisplayDevices& displays;
   platform::IpHelper& ipHelper;
   platform::BindingOrder& bindingOrder;
+  /// The system's commands (netsh, ipconfig, net).
   platform::CommandProcesses& commands;
+  platform::Spooler& spooler;
   /// The machine directory (single-instance mutex, registry store).
   std::string machineDir;
   /// The whole command line as one text (the autostart flag is looked for in it).
