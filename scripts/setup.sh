@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev libsodium-dev libtomlplusplus-dev
   libfreetype-dev libx11-dev libxrandr-dev libpng-dev
   xvfb xauth x11-utils
+  python3
   fonts-nanum fonts-dejavu-core
 )
 
