@@ -108,7 +108,7 @@ void CMainFrame::toggleAnimation() {
 void CMainFrame::showAbout() {
   if (aboutOpen_) return;
   aboutOpen_ = true;
-  CAboutDlg about(app(), context_.templates, context_.catalogue);
+  CAboutDlg about(app(), context_.templates, context_.catalogue, context_.effects, context_.displays);
   about.runModal(this);
   aboutOpen_ = false;
 }

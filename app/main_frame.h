@@ -8,6 +8,8 @@
 #include "app/program_options.h"
 #include "app/template_table.h"
 #include "framework/frame_window.h"
+#include "platform/display_devices.h"
+#include "ui/effect_host.h"
 #include "ui/system_tray.h"
 
 #include <functional>
@@ -30,6 +32,8 @@ class CMainFrame : public framework::FrameWindow {
     ui::CSystemTray& tray;
     bool isAdmin;
     std::string programDir;  ///< where the help files are
+    ui::EffectHost& effects;             ///< the About box's animation
+    platform::DisplayDevices& displays;  ///< which graphics adapter the machine has
   };
   explicit CMainFrame(Context context);
 

@@ -19,7 +19,8 @@ CQRV3App::CQRV3App(Application& app, ProgramPorts& ports)
       options_(ports.registry),
       driver_({ports.clock, ports.devices, ports.services, ports.handles}),
       adapters_({driver_, ports.registry, ports.ipHelper, ports.bindingOrder, ports.trace,
-                 [this](int n) { return std::string(catalogue_ ? catalogue_->text(n) : ""); }}) {
+                 [this](int n) { return std::string(catalogue_ ? catalogue_->text(n) : ""); }}),
+      effects_(ports.programDir) {
   // A driver opened anew knows nothing of the adapters found before.
   driver_.setOnOpened([this] { adapters_.resetCount(); });
 }
@@ -87,7 +88,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
   tray_ = std::make_unique<ui::CSystemTray>(
       ui::CSystemTray::Context{app_, *catalogue_, options_, isAdmin_, ports_.facts.osMajorVersion()});
   frame_ = std::make_unique<CMainFrame>(CMainFrame::Context{app_, *catalogue_, *templates_, *tray_, isAdmin_,
-                                                            ports_.programDir});
+                                                            ports_.programDir, effects_, ports_.displays});
   if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
   view_ = std::make_unique<ui::CQRV3View>(
       ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, adapters_, *tray_, isAdmin_,

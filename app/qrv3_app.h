@@ -81,6 +81,8 @@ class CQRV3App {
   driver::DriverChannel driver_;
   /// Program-wide; its texts come from the catalogue once the language is known.
   netconfig::AdapterTable adapters_;
+  /// Program-wide, so the effect library is loaded once at most; outlives the windows.
+  ui::EffectHost effects_;
   std::unique_ptr<ui::CSystemTray> tray_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;

@@ -4,6 +4,7 @@
 #include "framework/message_box.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
@@ -216,6 +217,13 @@ void Window::applyShow(ShowCommand cmd) {
     }
   }
   if (activate && !parent_) setForeground();
+}
+
+unsigned long Window::nativeWindowId() {
+  return onUi([this]() -> unsigned long {
+    if (!widget_ || QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+    return static_cast<unsigned long>(widget_->winId());
+  });
 }
 
 void Window::keepAboveOwner() {

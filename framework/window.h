@@ -134,6 +134,9 @@ class Window : public HostSink {
 
   /// Asks for a repaint.
   void invalidate();
+  /// The native window of this window on an X display, for a library that draws into
+  /// it (made on first use); 0 when the windows are not on an X display (offscreen).
+  unsigned long nativeWindowId();
   /// The window's present picture (its widget grabbed), e.g. for a fader.
   QImage snapshot() const;
   /// Takes and releases the mouse capture; the capture holder gets every mouse message.

@@ -1,24 +1,46 @@
 #pragma once
 // The About box: a modal dialog on template slot 0 with the product name, the version
-// and the maker's line. It will host the tunnel animation; for now it is the plain box.
+// and the maker's line, and the tunnel animation of the effect library below them, run
+// by the program's effect host while the box is open. Closing the box (its button,
+// Escape, the window's close) stops the animation first.
 
 #include "app/message_catalogue.h"
 #include "app/template_table.h"
 #include "framework/form.h"
+#include "platform/display_devices.h"
+#include "ui/effect_host.h"
+
+#include <string>
 
 namespace qrv::ui {
 
 class CAboutDlg : public framework::Dialog {
  public:
+  /// `effects` is the program's one effect host; `displays` tells which graphics
+  /// adapter the machine has (some are too slow for the hardware path). Both must
+  /// outlive the box.
   CAboutDlg(framework::Application& app, const app::DialogTemplateTable& templates,
-            const app::MessageCatalogue& catalogue)
-      : Dialog(app, templates[app::TemplateSlot::about]), catalogue_(catalogue) {}
+            const app::MessageCatalogue& catalogue, EffectHost& effects, platform::DisplayDevices& displays)
+      : Dialog(app, templates[app::TemplateSlot::about]), catalogue_(catalogue), effects_(effects), displays_(displays) {}
+
+  /// 1, or 0 when display device 0 names an INTEL or SIS adapter (any letter case).
+  static int hardwareFlag(platform::DisplayDevices& displays);
 
  protected:
   void onInitDialog() override;
+  void onOk() override;
+  void onCancel() override;
+  void onDestroy() override;
 
  private:
+  /// The stop sequence every way of closing runs first: DestroyAll, a repaint, and up
+  /// to 2000 ms for the effect thread to come back, with the box's messages still
+  /// handled meanwhile.
+  void stopEffect();
+
   const app::MessageCatalogue& catalogue_;
+  EffectHost& effects_;
+  platform::DisplayDevices& displays_;
 };
 
 }  // namespace qrv::ui

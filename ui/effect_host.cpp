@@ -1,0 +1,74 @@
+#include "ui/effect_host.h"
+
+#include "platform/shared_library.h"
+
+namespace qrv::ui {
+
+namespace {
+using StartGfxFn = int (*)(unsigned long, int, int, unsigned int, int);
+using DestroyAllFn = void (*)();
+constexpr const char* kLibraryName = "tunnelux.dll";
+}  // namespace
+
+EffectHost::EffectHost(std::string programDir) : programDir_(std::move(programDir)) {}
+
+EffectHost::~EffectHost() {
+  stop();
+  release();
+}
+
+bool EffectHost::start(unsigned long parent, int x, int y, unsigned int colour, int hardwareFlag) {
+  if (running()) {
+    lastEvent_ = "not started: an animation runs";
+    return false;
+  }
+  release();
+  if (parent == 0) {
+    lastEvent_ = "not started: no native window";
+    return false;
+  }
+  std::string error;
+  std::unique_ptr<platform::SharedLibrary> loaded = platform::SharedLibrary::load(kLibraryName, programDir_, &error);
+  if (!loaded) {
+    lastEvent_ = "not loaded: " + error;
+    return false;
+  }
+  auto startGfx = reinterpret_cast<StartGfxFn>(loaded->symbol("StartGFX"));
+  if (startGfx == nullptr) {
+    lastEvent_ = "not started: no StartGFX";
+    return false;
+  }
+  library_ = std::move(loaded);
+  finished_ = std::make_shared<std::atomic<bool>>(false);
+  // The thread's own shares keep the library and its flag alive as long as it runs.
+  thread_ = std::thread([library = library_, finished = finished_, startGfx, parent, x, y, colour, hardwareFlag] {
+    try {
+      startGfx(parent, x, y, colour, hardwareFlag);
+    } catch (...) {
+      // The library promises not to throw; a stray exception must not end the program.
+    }
+    finished->store(true);
+  });
+  lastEvent_ = "started";
+  return true;
+}
+
+void EffectHost::stop() {
+  if (!library_) return;
+  if (auto destroyAll = reinterpret_cast<DestroyAllFn>(library_->symbol("DestroyAll"))) destroyAll();
+}
+
+void EffectHost::release() {
+  if (thread_.joinable()) {
+    if (finished_->load()) {
+      thread_.join();
+      lastEvent_ = "released";
+    } else {
+      thread_.detach();
+      lastEvent_ = "released; the effect thread lets go of the library when it ends";
+    }
+  }
+  library_.reset();
+}
+
+}  // namespace qrv::ui
