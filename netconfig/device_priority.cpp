@@ -153,11 +153,15 @@ void DevicePriority::showLine(int message, PriorityPage::Colour colour, bool but
   page->setHighestButton(buttonShown, buttonEnabled);
 }
 
+void DevicePriority::showApplying() {
+  showLine(kMsgPriorityApplying, PriorityPage::Colour::purple, false, false);
+}
+
 void DevicePriority::refreshStatus() {
   AdapterEntry* shown = shown_ ? shown_() : nullptr;
   if (writable_ == nullptr || shown == nullptr) return;
   using Colour = PriorityPage::Colour;
-  if (shown->applying != 0) return showLine(kMsgPriorityApplying, Colour::purple, false, false);
+  if (shown->applying != 0) return showApplying();
   const bool bySpeed = policy() == static_cast<uint32_t>(PriorityPolicy::linkSpeed);
   switch (query(*shown)) {
     case 1:

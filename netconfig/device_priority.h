@@ -108,6 +108,9 @@ class DevicePriority {
   void applyLinkSpeedPolicy();
   /// Writes the priority line and the button for the shown adapter.
   void refreshStatus();
+  /// The priority line while an apply starts: message 65 in purple, the button hidden
+  /// and disabled.
+  void showApplying();
   /// Attaches the main page (null detaches). Without one the line is traced only.
   void attachPage(PriorityPage* page) { page_.store(page); }
 
