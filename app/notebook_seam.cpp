@@ -79,7 +79,8 @@ ProgramPorts NotebookSeam::ports(const std::string& commandLine, const std::stri
   sim::SimulatedNotebook& n = *notebook_;
   return ProgramPorts{*clock_,          *trace_,          *registry_,       handles_,         n.machineFacts(),
                       n.deviceFiles(),  n.serviceManager(), n.sessions(),   n.displayDevices(), n.ipHelper(),
-                      n.bindingOrder(), machineDir_,      commandLine,      programDir};
+                      n.bindingOrder(), n.commands(),     n.spooler(),      machineDir_,      commandLine,
+                      programDir};
 }
 
 std::optional<framework::ScriptedAnswer> NotebookSeam::next(const framework::MessageBoxRequest&) {

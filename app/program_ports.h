@@ -7,12 +7,14 @@
 #include "platform/device_file.h"
 #include "platform/display_devices.h"
 #include "platform/binding_order.h"
+#include "platform/command_process.h"
 #include "platform/handle_table.h"
 #include "platform/ip_helper.h"
 #include "platform/machine_facts.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "platform/sessions.h"
+#include "platform/spooler.h"
 #include "platform/trace.h"
 
 #include <string>
@@ -31,6 +33,9 @@ struct ProgramPorts {
   platform::DisplayDevices& displays;
   platform::IpHelper& ipHelper;
   platform::BindingOrder& bindingOrder;
+  /// The system's commands (netsh, ipconfig, net).
+  platform::CommandProcesses& commands;
+  platform::Spooler& spooler;
   /// The machine directory (single-instance mutex, registry store).
   std::string machineDir;
   /// The whole command line as one text (the autostart flag is looked for in it).

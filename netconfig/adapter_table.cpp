@@ -46,7 +46,7 @@ uint32_t ipDword(const std::string& text) { return platform::ipv4DwordFromText(t
 }  // namespace
 
 AdapterTable::AdapterTable(Ports ports)
-    : ports_(std::move(ports)), tcpip_(TcpipConfig::Ports{ports_.registry}), priority_(ports_.bindings, *this) {}
+    : ports_(std::move(ports)), priority_(ports_.bindings, *this) {}
 
 int AdapterTable::indexOf(const AdapterEntry* entry) const {
   for (size_t i = 0; i < count(); ++i) {
@@ -311,7 +311,7 @@ bool AdapterTable::readIpInfo(AdapterEntry& entry) {
       }
     }
   }
-  entry.dnsAuto = tcpip_.dnsIsAutomatic(entry) ? 1 : 0;
+  entry.dnsAuto = dnsIsAutomatic(ports_.registry, entry) ? 1 : 0;
   return found;
 }
 

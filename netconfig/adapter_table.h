@@ -106,7 +106,6 @@ class AdapterTable {
   void traceEntry(const char* what, size_t index);
 
   Ports ports_;
-  TcpipConfig tcpip_;
   DevicePriority priority_;
   std::array<AdapterEntry, kMaxAdapters> entries_;
   std::atomic<size_t> count_{0};

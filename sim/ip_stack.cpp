@@ -131,14 +131,22 @@ void World::setFixedAddressLocked(int a, const IpSetting& s) {
   if (!ad.setup.putBackAddress || ad.putBackArmed) return;
   // The system puts the old address back once, a moment after the change.
   ad.putBackArmed = true;
-  scheduler_.post(scenario_.timing.putBackMs, [this, a, wasDhcp, before] {
-    Lock lock(*this);
+  auto putBack = [this, a, wasDhcp, before] {
     trace_.add("sim", "the system puts the old address back on " + adapters_[static_cast<size_t>(a)].setup.id);
     if (wasDhcp) {
       setDhcpLocked(a);
     } else {
       setFixedAddressLocked(a, before);
     }
+  };
+  // 0 ms: at once, within the change, so whoever made it sees the old address already.
+  if (scenario_.timing.putBackMs == 0) {
+    putBack();
+    return;
+  }
+  scheduler_.post(scenario_.timing.putBackMs, [this, putBack] {
+    Lock lock(*this);
+    putBack();
   });
 }
 
