@@ -10,6 +10,7 @@
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
 #include "netconfig/device_priority.h"
+#include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
 #include "platform/random_bytes.h"
 #include "profiles/profile_store.h"
@@ -110,8 +111,8 @@ class ApplyRig {
             .clock = d.book.clock,
             .trace = d.book.trace,
             .setNetwork = [this](AdapterEntry& a) { return wireless->setNetwork(a); },
-            .applyTcpip = {},
-            .resetToDhcp = [this](AdapterEntry& b) { return resetHook ? resetHook(b) : false; },
+            .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip->apply(a, s); },
+            .resetToDhcp = [this](AdapterEntry& b) { return resetHook ? resetHook(b) : tcpip->resetToDhcp(b); },
             .restartRadio = [this](AdapterEntry& a) { wireless->restartRadio(a); },
             .tcpipCancel = d.channel.tcpipCancelEvent(),
             .report = [this](ApplyRequest* r, uint32_t result) { onReport(r, result); },
@@ -123,6 +124,11 @@ class ApplyRig {
     wireless = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
         d.channel, d.book.clock, worker, d.book.trace, random, [this] { return options.exclusiveMode.load() != 0; },
         [this] { store.markers().demoteActive(); }, [](AdapterEntry&) {}});
+    tcpip = std::make_unique<netconfig::TcpipConfig>(netconfig::TcpipConfig::Ports{
+        *d.book.registry, d.book.nb().ipHelper(), d.book.nb().commands(), d.book.nb().spooler(), d.book.clock,
+        d.book.trace, worker, d.channel.tcpipCancelEvent(), [this](AdapterEntry& e) { return d.table.readIpInfo(e); },
+        [this](int n) { return std::string(catalogue.text(n)); }, [this] { return options.exclusiveMode.load() != 0; },
+        [this] { return options.ipSupportMode.load() != 0; }});
     d.table.discover();
     worker.attachList(&side);
     worker.attachPage(&side);
@@ -172,9 +178,10 @@ class ApplyRig {
   platform::SystemRandomBytes random;
   ApplyWorker worker;
   std::unique_ptr<driver::WirelessControl> wireless;
+  std::unique_ptr<netconfig::TcpipConfig> tcpip;
   RecordedSide side;
   std::vector<std::string> notices;
-  /// What putting another adapter back to DHCP does in a test (none: it fails).
+  /// What putting another adapter back to DHCP does in a test (none: TCP/IP's own).
   std::function<bool(AdapterEntry&)> resetHook;
   std::mutex mutex;
   std::vector<Reported> reports;

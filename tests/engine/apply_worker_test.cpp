@@ -80,6 +80,25 @@ omit = ["SSID"]
 switch = false
 
 [[stored.profiles]]
+name = "Home fixed"
+kind = "wireless"
+ssid = "home"
+switch = false
+dhcp = false
+ip = "10.0.0.60"
+subnet = "255.255.255.0"
+gateway = "10.0.0.1"
+dns1 = "10.0.0.2"
+printer = "Office Laser"
+
+[[printers]]
+name = "Office Laser"
+
+[[printers]]
+name = "Home Inkjet"
+default = true
+
+[[stored.profiles]]
 name = "Office"
 kind = "wired"
 dhcp = false
@@ -124,6 +143,57 @@ TEST(ApplyWorker, AProfileThatCannotBeUsedEndsWithItsTextAndResult4BeforeAnyOid)
   }
 }
 
+TEST(ApplyWorker, AnApplyThatTakesEndsInUseWithItsNoticeAndMarker) {
+  struct Case {
+    const char* profile;
+    size_t adapter;
+    const char* printer;  // the default printer afterwards
+  };
+  const Case cases[] = {
+      {"Home", 0, "Home Inkjet"},
+      {"Home fixed", 0, "Office Laser"},
+      {"Office", 1, "Home Inkjet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    ApplyRig rig(notebook(kManual));
+    AdapterEntry& a = rig.at(c.adapter);
+    const Reported r = rig.applyAndWait(c.profile, a);
+    EXPECT_EQ(r.result, apply_result::kSuccess);
+    EXPECT_EQ(a.statusText.get(), "In use");
+    EXPECT_EQ(a.profileName.get(), c.profile);
+    EXPECT_EQ(a.applying.load(), 0u);
+    EXPECT_EQ(rig.statusTexts(c.adapter).front(), "Preparing to apply");
+    EXPECT_EQ(rig.notices, std::vector<std::string>{"Apply the profile\n\"" + std::string(c.profile) + "\"\nis completed!"});
+    EXPECT_EQ(rig.d.book.nb().spooler().defaultPrinter(), c.printer);
+    std::string active;
+    EXPECT_EQ(rig.store.markers().readActive(active), a.wireless != 0);
+    if (a.wireless != 0) {
+      EXPECT_EQ(active, c.profile);
+    }
+    EXPECT_TRUE(rig.d.book.traced("apply: end adapter " + std::to_string(c.adapter) + " \"" + c.profile +
+                                  "\" result 0: \"Preparing to apply\""));
+  }
+}
+
+TEST(ApplyWorker, AnAdapterRemovedMidwayEndsWithAFailureAndNoMarker) {
+  for (const uint64_t afterMs : {1u, 50u, 400u}) {
+    SCOPED_TRACE(afterMs);
+    ApplyRig rig(notebook(kManual));
+    AdapterEntry& wlan = rig.at(0);
+    rig.worker.start("Home fixed", wlan, 1);
+    rig.d.book.run(afterMs);
+    ASSERT_TRUE(rig.d.book.nb().changes().removeAdapter("wlan"));
+    for (int i = 0; i < 1200 && rig.reportCount() == 0; ++i) rig.d.book.run(100);
+    ASSERT_EQ(rig.reportCount(), 1u);
+    EXPECT_NE(rig.reports[0].result, apply_result::kSuccess);
+    EXPECT_EQ(wlan.applying.load(), 0u);
+    std::string active;
+    EXPECT_FALSE(rig.store.markers().readActive(active));
+    EXPECT_TRUE(rig.notices.empty());
+  }
+}
+
 TEST(ApplyWorker, AFixedAddressOfAnotherBusyAdapterEndsWith6AfterTheReportDelay) {
   struct Case {
     const char* what;
@@ -134,7 +204,7 @@ TEST(ApplyWorker, AFixedAddressOfAnotherBusyAdapterEndsWith6AfterTheReportDelay)
   const Case cases[] = {
       {"the other adapter is connected", true, false, false, apply_result::kAddressClash},
       {"the other adapter is applying", false, true, false, apply_result::kAddressClash},
-      {"an entry of the same device is no other adapter", true, false, true, apply_result::kBusyOrTcpipFailed},
+      {"an entry of the same device is no other adapter", true, false, true, apply_result::kSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,20 +235,22 @@ TEST(ApplyWorker, AnIdleAdapterOnTheSameAddressIsPutBackToDhcpFirst) {
   std::vector<AdapterEntry*> reset;
   rig.resetHook = [&](AdapterEntry& b) {
     reset.push_back(&b);
-    return true;
+    return rig.tcpip->resetToDhcp(b);
   };
   const Reported r = rig.applyAndWait("Office", rig.at(1));
   EXPECT_EQ(reset, std::vector<AdapterEntry*>{&wlan});
   const std::vector<std::string> texts = rig.statusTexts(1);
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[1], "Adjusting Other Device's IP");
-  EXPECT_NE(r.result, apply_result::kAddressClash);
+  EXPECT_EQ(r.result, apply_result::kSuccess);
+  EXPECT_EQ(rig.at(1).statusText.get(), "In use");
 
   // A reset that fails leaves the clash.
   ApplyRig failing(notebook(kManual));
   failing.at(0).dhcp = 0;
   failing.at(0).configuredIp = *platform::ipv4DwordFromText("10.0.0.50");
   failing.at(0).connected = 0;
+  failing.resetHook = [](AdapterEntry&) { return false; };
   EXPECT_EQ(failing.applyAndWait("Office", failing.at(1)).result, apply_result::kAddressClash);
   EXPECT_EQ(failing.statusTexts(1).back(), "IP conflicts with other device in system.");
 }
@@ -279,12 +351,27 @@ TEST(ApplyWorker, AFailedAutomaticApplyHandsOverToTheNextCandidateAtOnce) {
   EXPECT_EQ(rig.reports[1].name, "Home");
   EXPECT_TRUE(rig.d.book.traced("apply: next candidate \"Home\""));
   EXPECT_TRUE(rig.d.book.traced("apply: start adapter 0 \"Home\" mode 0"));
-  // No candidate follows "Home": that failure counts towards the next automatic attempt.
-  if (rig.reports[1].result != apply_result::kSuccess) {
-    EXPECT_EQ(wlan.applyRepeat.load(), 1u);
-    EXPECT_NE(wlan.lostTick.load(), 0u);
-    EXPECT_EQ(wlan.applying.load(), 0u);
-  }
+  // The failure itself gave no notice; the candidate that took did.
+  EXPECT_EQ(rig.reports[1].result, apply_result::kSuccess);
+  EXPECT_EQ(rig.notices, std::vector<std::string>{"Apply the profile\n\"Home\"\nis completed!"});
+  EXPECT_EQ(wlan.applying.load(), 0u);
+}
+
+TEST(ApplyWorker, AFailedAutomaticApplyWithoutALaterCandidateCountsARepeat) {
+  ApplyRig rig(notebook(kAutomatic));
+  AdapterEntry& wlan = rig.at(0);
+  wlan.applyRepeat = 0;
+  wlan.lostTick = 0;
+  wlan.applying = 1;
+  wlan.applyMode = 0;
+  ApplyRequest request{"Home", &wlan, 0};  // Home has the greatest order of the candidates
+  rig.worker.complete(request, apply_result::kWirelessFailed);
+  EXPECT_EQ(wlan.applyRepeat.load(), 1u);
+  EXPECT_NE(wlan.lostTick.load(), 0u);
+  EXPECT_EQ(wlan.applying.load(), 0u);
+  EXPECT_FALSE(rig.d.book.traced("apply: next candidate"));
+  std::string active;
+  EXPECT_FALSE(rig.store.markers().readActive(active));
 }
 
 TEST(ApplyWorker, ASuccessfulCompletionRecordsTheProfileAndOrdersTheBindings) {
