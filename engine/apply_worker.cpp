@@ -125,7 +125,7 @@ void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
     if (!a.lastAppliedName.empty() && a.lastAppliedName.equals(name)) a.applyRepeat = repeat + 1;
   }
   a.lastAppliedName = name;
-  ports_.priority.showApplying();
+  ports_.priority.showApplying(a);
   if (shown && page != nullptr) page->enableApply(false);
   takeTexts(a);
   ports_.trace.add("apply", "start adapter " + std::to_string(indexOf(&a)) + " \"" + request->requestName +

@@ -139,11 +139,12 @@ void DevicePriority::applyLinkSpeedPolicy() {
 
 uint32_t DevicePriority::policy() const { return policy_ ? policy_() : 0; }
 
-void DevicePriority::showLine(int message, PriorityPage::Colour colour, bool buttonShown, bool buttonEnabled) {
+void DevicePriority::showLine(const AdapterEntry* adapter, int message, PriorityPage::Colour colour, bool buttonShown,
+                              bool buttonEnabled) {
   const std::string text = text_ ? text_(message) : std::to_string(message);
   PriorityPage* page = page_.load();
   if (trace_ != nullptr) {
-    const int index = writable_ != nullptr && shown_ ? writable_->indexOf(shown_()) : -1;
+    const int index = table_.indexOf(adapter);
     trace_->add("priority", "line for adapter " + std::to_string(index) + ": \"" + text + "\" " + colourName(colour) +
                                 ", button " + (buttonShown ? "shown" : "hidden") +
                                 (page == nullptr ? " (no page attached)" : ""));
@@ -153,27 +154,27 @@ void DevicePriority::showLine(int message, PriorityPage::Colour colour, bool but
   page->setHighestButton(buttonShown, buttonEnabled);
 }
 
-void DevicePriority::showApplying() {
-  showLine(kMsgPriorityApplying, PriorityPage::Colour::purple, false, false);
+void DevicePriority::showApplying(const AdapterEntry& adapter) {
+  showLine(&adapter, kMsgPriorityApplying, PriorityPage::Colour::purple, false, false);
 }
 
 void DevicePriority::refreshStatus() {
   AdapterEntry* shown = shown_ ? shown_() : nullptr;
   if (writable_ == nullptr || shown == nullptr) return;
   using Colour = PriorityPage::Colour;
-  if (shown->applying != 0) return showApplying();
+  if (shown->applying != 0) return showApplying(*shown);
   const bool bySpeed = policy() == static_cast<uint32_t>(PriorityPolicy::linkSpeed);
   switch (query(*shown)) {
     case 1:
       writable_->setPrimary(shown);
-      showLine(bySpeed ? kMsgPrioritySpeedFirst : kMsgPriorityThisFirst, Colour::green, false, true);
+      showLine(shown, bySpeed ? kMsgPrioritySpeedFirst : kMsgPriorityThisFirst, Colour::green, false, true);
       break;
     case 2:
-      showLine(bySpeed ? kMsgPrioritySpeedLow : kMsgPriorityOtherFirst, Colour::blue, !bySpeed, true);
+      showLine(shown, bySpeed ? kMsgPrioritySpeedLow : kMsgPriorityOtherFirst, Colour::blue, !bySpeed, true);
       break;
     default:
       if (priorityKnown_ != nullptr) priorityKnown_->store(false);
-      showLine(kMsgPriorityUnknown, Colour::red, false, true);
+      showLine(shown, kMsgPriorityUnknown, Colour::red, false, true);
       return;
   }
   if (priorityKnown_ != nullptr) priorityKnown_->store(true);

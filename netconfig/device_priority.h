@@ -108,16 +108,17 @@ class DevicePriority {
   void applyLinkSpeedPolicy();
   /// Writes the priority line and the button for the shown adapter.
   void refreshStatus();
-  /// The priority line while an apply starts: message 65 in purple, the button hidden
-  /// and disabled.
-  void showApplying();
+  /// The priority line while an apply on `adapter` starts: message 65 in purple, the
+  /// button hidden and disabled.
+  void showApplying(const AdapterEntry& adapter);
   /// Attaches the main page (null detaches). Without one the line is traced only.
   void attachPage(PriorityPage* page) { page_.store(page); }
 
  private:
   bool readTokens(platform::BindingConfig& config, std::vector<std::string>& tokens) const;
   void traceOrder(const char* when, const std::vector<std::string>& tokens);
-  void showLine(int message, PriorityPage::Colour colour, bool buttonShown, bool buttonEnabled);
+  void showLine(const AdapterEntry* adapter, int message, PriorityPage::Colour colour, bool buttonShown,
+                bool buttonEnabled);
   uint32_t policy() const;
 
   platform::BindingOrder& bindings_;
