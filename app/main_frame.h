@@ -44,6 +44,9 @@ class CMainFrame : public framework::FrameWindow {
     switchPage_ = std::move(switchPage);
   }
 
+  /// Called when the management switch (command 32775) turns exclusive mode on.
+  void setOnExclusiveOn(std::function<void()> onExclusiveOn) { onExclusiveOn_ = std::move(onExclusiveOn); }
+
   /// Centres the frame on the full screen (signed integer arithmetic).
   void centre();
 
@@ -62,6 +65,7 @@ class CMainFrame : public framework::FrameWindow {
   ProgramOptions* options_ = nullptr;
   framework::Window* view_ = nullptr;
   std::function<void(int)> switchPage_;
+  std::function<void()> onExclusiveOn_;
   bool aboutOpen_ = false;
 };
 

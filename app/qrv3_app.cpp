@@ -90,9 +90,11 @@ StartResult CQRV3App::createMainWindows(Language language) {
                                                             ports_.programDir});
   if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
   view_ = std::make_unique<ui::CQRV3View>(
-      ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, adapters_, *tray_, isAdmin_});
+      ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, adapters_, *tray_, isAdmin_,
+                             startedFromRunEntry(ports_.commandLine)});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
+  frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
 }

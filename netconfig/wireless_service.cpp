@@ -158,6 +158,19 @@ bool WirelessService::runNet(std::string_view verb) {
   return false;
 }
 
+WirelessService::Release WirelessService::releaseWithProgress(
+    const std::function<void(const std::function<void()>&)>& window) {
+  bool ran = false;
+  Release release = Release::done;
+  if (window) {
+    window([&] {
+      ran = true;
+      release = releaseAdapters();
+    });
+  }
+  return ran ? release : releaseAdapters();
+}
+
 WirelessService::Release WirelessService::releaseAdapters() {
   uint32_t error = 0;
   auto manager = services_.openManager(kScManagerConnect, &error);

@@ -85,6 +85,11 @@ class WirelessService {
   /// around the clearing instead. Needs the full Ports.
   Release releaseAdapters();
 
+  /// releaseAdapters inside the modal "Initializing..." window: `window` shows it, runs
+  /// the work it is handed (50 ms after it opens) and closes. When the window could not
+  /// run the work (it could not be made), the release runs without it.
+  Release releaseWithProgress(const std::function<void(const std::function<void()>& work)>& window);
+
  private:
   /// Polls `service` every `pollMs` while `pending(state)`, up to kPendingBoundMs. False
   /// when a query fails or the bound is hit (`*stuck` set then).

@@ -3,6 +3,9 @@
 #include "framework/application.h"
 #include "framework/message_box.h"
 #include "netconfig/adapter_table.h"
+#include "netconfig/tcpip_config.h"
+#include "netconfig/wireless_service.h"
+#include "ui/initializing_dialog.h"
 #include "ui/view_messages.h"
 
 namespace qrv::ui {
@@ -17,6 +20,7 @@ constexpr int kMsgHelpTitle = 109;
 constexpr int kMsgAnimation = 113;
 constexpr int kMsgClose = 114;
 constexpr int kMsgWrongVersion = 112;
+constexpr int kMsgOtherClient = 117;
 constexpr int kRestrictedIcon = 173;
 constexpr const char* kReadyTip = "Quorvane (3.0107.0216.01)";
 constexpr int kMainPane = 0xE900;
@@ -119,9 +123,9 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
     return;
   }
   context_.adapters.discover();
-  // The take-over from the system's wireless client, the monitor thread and the first
-  // address-change request join here with the engine's rooms; the device selector comes
-  // with the main page.
+  if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
+  // The monitor thread and the first address-change request join here with the
+  // engine's rooms; the device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
   engine_.runEvent.set();
   startInitialApplies();
@@ -147,6 +151,28 @@ void CQRV3View::startInitialApplies() {
       }
     }
     if (!name.empty()) worker_->start(name, a, 0);
+  }
+}
+
+void CQRV3View::takeOverWirelessAdapters(bool silently) {
+  netconfig::AdapterTable& table = context_.adapters;
+  netconfig::WirelessService service(netconfig::WirelessService::Ports{
+      context_.ports.services, context_.ports.clock, context_.ports.registry, context_.ports.commands,
+      context_.ports.trace, [&table] {
+        std::vector<std::string> guids;
+        for (size_t i = 0; i < table.count(); ++i) {
+          if (table.at(i).wireless != 0) guids.push_back(netconfig::adapterGuid(table.at(i).deviceName.get()));
+        }
+        return guids;
+      }});
+  if (!service.managesOurAdapters()) return;
+  const auto release = silently ? service.releaseAdapters()
+                                 : service.releaseWithProgress([this](const std::function<void()>& work) {
+                                     CInitializingDlg(context_.app, context_.templates, work).run(frame_);
+                                   });
+  if (release != netconfig::WirelessService::Release::done && !silently) {
+    context_.app.messageBoxes().show(0, context_.catalogue.text(kMsgOtherClient), kErrorCaption,
+                                     kMbOk | kMbIconExclamation);
   }
 }
 

@@ -51,6 +51,7 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
     netconfig::AdapterTable& adapters;
     CSystemTray& tray;
     bool isAdmin;
+    bool startedAtLogOn = false;  ///< started by the log-on entry with the autostart flag
   };
 
   /// How long the shutdown waits for apply workers that are still running.
@@ -85,6 +86,13 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
 
   /// A session change as the view's session-change message carries it.
   void OnSessionChange(uint32_t event);
+
+  /// Takes the wireless adapters from the system's wireless service when it runs and
+  /// manages one of them: inside the modal "Initializing..." window, or silently when
+  /// `silently` (started at log-on). When a wait was cut short by its bound, the user is
+  /// told (message 117) unless silent. Called at start-up while exclusive mode is on and
+  /// when the management switch turns it on.
+  void takeOverWirelessAdapters(bool silently);
 
   // ---- The engine's messages (view_messages.h), on the user-interface thread. Each
   // says what it does today; the work of the rooms still to come is named there.

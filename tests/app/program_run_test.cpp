@@ -149,6 +149,34 @@ TEST_F(ProgramRun, ScenariosStartAndEndAsTheyShould) {
   }
 }
 
+TEST_F(ProgramRun, TheSystemsWirelessServiceIsTakenOverOrLeftAsItStands) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"wzc_takeover.toml",
+       {"wzc: manages {5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162} (ControlFlags 0x0001801F)", "wzc: initializing window open",
+        "wzc: stop sent", "wzc: ControlFlags of {5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162} 0x0001801F -> 0x0001001F",
+        "wzc: start sent", "wzc: initializing window closed", "runner: end exit=0"},
+       {"msgbox:"}},
+      {"wzc_stuck_stop.toml",
+       {"wzc: still stop pending after 30000 ms: not waiting longer", "0x0001801F -> 0x0001001F",
+        "text=\"Another Wireless Client sets this device\"", "wzc: initializing window closed",
+        "window: show QRV3MainFrame", "runner: end exit=0"},
+       {}},
+      {"wzc_absent.toml", {"window: show QRV3MainFrame", "runner: end exit=0"}, {"wzc:", "msgbox:"}},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    EXPECT_EQ(headless(c.scenario, 40, trace), 0) << c.scenario << "\n" << trace;
+    for (const auto& s : c.present) EXPECT_TRUE(has(trace, s)) << c.scenario << " lacks: " << s << "\n" << trace;
+    for (const auto& s : c.absent) EXPECT_FALSE(has(trace, s)) << c.scenario << " has: " << s << "\n" << trace;
+    fs::remove_all(machine_);
+    fs::create_directories(machine_);
+  }
+}
+
 TEST_F(ProgramRun, AutostartFlagKeepsTheFrameHidden) {
   std::string trace;
   EXPECT_EQ(headless("", 3, trace, {"-aUtOsTaRtFrOmReG"}), 0);

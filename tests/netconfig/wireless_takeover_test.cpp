@@ -146,5 +146,27 @@ TEST(WirelessTakeover, ReleaseWithinTheBoundsOfAStuckServiceOrCommand) {
   }
 }
 
+TEST(WirelessTakeover, ReleaseWithProgressRunsTheWorkOnceWithOrWithoutTheWindow) {
+  struct Case {
+    const char* what;
+    bool windowRunsWork;
+    int windows;
+  } cases[] = {{"the window runs it", true, 1}, {"the window could not be made", false, 1}};
+  for (const Case& c : cases) {
+    Rig rig("wzcsvc = \"running\"", "control_flags = 0x0000FFFF");
+    int windows = 0;
+    const auto release = rig.wzc.releaseWithProgress([&](const std::function<void()>& work) {
+      ++windows;
+      if (c.windowRunsWork) work();
+    });
+    EXPECT_EQ(release, WirelessService::Release::done) << c.what;
+    EXPECT_EQ(windows, c.windows) << c.what;
+    EXPECT_EQ(rig.flags(kGuid1), 0x7FFF) << c.what;
+    size_t stops = 0;
+    for (const auto& l : rig.book.trace.channel("wzc")) stops += l == "wzc: stop sent" ? 1 : 0;
+    EXPECT_EQ(stops, 1u) << c.what << ": the release ran once";
+  }
+}
+
 }  // namespace
 }  // namespace qrv::netconfig
