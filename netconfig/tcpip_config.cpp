@@ -75,9 +75,9 @@ bool TcpipConfig::dnsIsAutomatic(const AdapterEntry& adapter) const {
 
 TcpipConfig::NameRead TcpipConfig::readConnectionName(const AdapterEntry& adapter, std::string& name) const {
   using namespace platform;
+  const std::string guid = adapterGuid(adapter.deviceName.get());
   HKEY key = 0;
-  if (ports_.registry.openKey(HKEY_LOCAL_MACHINE, connectionKey(adapterGuid(adapter.deviceName.get())), KEY_READ,
-                              &key) != ERROR_SUCCESS) {
+  if (guid.empty() || ports_.registry.openKey(HKEY_LOCAL_MACHINE, connectionKey(guid), KEY_READ, &key) != ERROR_SUCCESS) {
     return NameRead::noKey;
   }
   char buffer[kConnectionNameBytes + 1] = {};

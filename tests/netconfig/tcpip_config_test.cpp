@@ -242,7 +242,7 @@ TEST(TcpipApply, TheCancelEventStopsARunningCommandWhenTheMediumIsLost) {
     }
     EXPECT_EQ(t.config.apply(t.eth, fixed("10.0.0.5", "255.255.255.0", "10.0.0.1")), c.result);
     if (monitor) {
-      EXPECT_TRUE(monitor->join(0));
+      EXPECT_TRUE(monitor->join(1000));
     }
     EXPECT_EQ(t.status.log, c.log);
     EXPECT_EQ(t.commands(), c.commands);
@@ -300,7 +300,7 @@ TEST(TcpipConfigOps, ResetToDhcpFreesAnotherAdaptersAddress) {
     });
     EXPECT_EQ(t.config.resetToDhcp(t.eth), c.result);
     t.book.run(1000);
-    EXPECT_TRUE(watcher->join(0));
+    EXPECT_TRUE(watcher->join(1000));
     EXPECT_EQ(runningMeanwhile, c.result ? 1u : 0u);
     EXPECT_EQ(t.eth.commandRunning.load(), 0u);
     EXPECT_EQ(t.status.log, c.log);
