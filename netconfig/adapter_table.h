@@ -64,6 +64,8 @@ class AdapterTable {
   int indexOf(const AdapterEntry* entry) const;
   /// The adapter first in the TCP/IP binding order, or null.
   AdapterEntry* primary() const { return primary_.load(); }
+  /// Remembers `entry` (one of the table's, or null) as first in the binding order.
+  void setPrimary(AdapterEntry* entry) { primary_.store(entry); }
   /// The table's view of the binding order, for the adapters in it.
   const DevicePriority& devicePriority() const { return priority_; }
 

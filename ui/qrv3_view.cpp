@@ -36,6 +36,55 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
+  buildEngine();
+}
+
+void CQRV3View::buildEngine() {
+  app::ProgramPorts& ports = context_.ports;
+  app::ProgramOptions& options = context_.options;
+  const app::MessageCatalogue& catalogue = context_.catalogue;
+  auto text = [&catalogue](int n) { return std::string(catalogue.text(n)); };
+  priority_ = std::make_unique<netconfig::DevicePriority>(netconfig::DevicePriority::Ports{
+      ports.bindingOrder, context_.adapters, ports.trace, [&options] { return options.devPriority.load(); },
+      [this] { return engine_.currentAdapter.load(); }, text, &engine_.priorityKnown});
+  if (platform::DataProtection::open(ports.machineDir, protection_) != platform::DataProtection::OpenResult::ok) {
+    context_.app.traceLine("apply", "the machine key cannot be opened: no profile is applied");
+    return;
+  }
+  store_ = std::make_unique<profiles::ProfileStore>(profiles::ProfileStore::Ports{
+      .registry = ports.registry,
+      .protection = *protection_,
+      .trace = &ports.trace,
+      .adapters = [this] { return std::span<AdapterEntry>(&context_.adapters.at(0), context_.adapters.count()); },
+      .manualSwitch = &options.manualSwitch,
+      .messageText = text});
+  auto exclusive = [&options] { return options.exclusiveMode.load() != 0; };
+  worker_ = std::make_unique<engine::ApplyWorker>(engine::ApplyWorker::Ports{
+      .engine = engine_,
+      .store = *store_,
+      .priority = *priority_,
+      .options = options,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .setNetwork = [this](AdapterEntry& a) { return wireless_->setNetwork(a); },
+      .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip_->apply(a, s); },
+      .resetToDhcp = [this](AdapterEntry& a) { return tcpip_->resetToDhcp(a); },
+      .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
+      .tcpipCancel = context_.driver.tcpipCancelEvent(),
+      .report = [this](engine::ApplyRequest* r, uint32_t result) { send(kMsgApplyDone, reinterpret_cast<WParam>(r), result); },
+      .notice = [this](AdapterEntry& a, std::string notice) {
+        OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
+      },
+      .wiredCheck = {},
+      .askContinue = {},
+      .owner = 0});
+  wireless_ = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
+      context_.driver, ports.clock, *worker_, ports.trace, random_, exclusive,
+      [this] { store_->markers().demoteActive(); }, [](AdapterEntry&) {}});
+  tcpip_ = std::make_unique<netconfig::TcpipConfig>(netconfig::TcpipConfig::Ports{
+      ports.registry, ports.ipHelper, ports.commands, ports.spooler, ports.clock, ports.trace, *worker_,
+      context_.driver.tcpipCancelEvent(), [this](AdapterEntry& e) { return context_.adapters.readIpInfo(e); }, text,
+      exclusive, [&options] { return options.ipSupportMode.load() != 0; }});
 }
 
 CQRV3View::~CQRV3View() {
@@ -75,11 +124,34 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
   }
   context_.adapters.discover();
   if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
-  // The monitor thread, the first address-change request and each adapter's initial
-  // profile join here with the engine's rooms; the device selector comes with the main
-  // page.
+  // The monitor thread and the first address-change request join here with the
+  // engine's rooms; the device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
   engine_.runEvent.set();
+  startInitialApplies();
+}
+
+void CQRV3View::startInitialApplies() {
+  if (!store_ || !worker_) return;
+  const bool exclusive = context_.options.exclusiveMode.load() != 0;
+  const bool manual = context_.options.manualSwitch.load() != 0;
+  for (size_t i = 0; i < context_.adapters.count(); ++i) {
+    AdapterEntry& a = context_.adapters.at(i);
+    if (a.wireless == 0) {
+      store_->matchWiredProfile(a);
+      continue;
+    }
+    if (a.builtIn == 0 || !exclusive) continue;
+    std::string name;
+    if (!store_->markers().readActive(name)) {
+      if (manual) {
+        store_->markers().readCandidate(name);
+      } else {
+        store_->findSwitchCandidate(a, name, -1);
+      }
+    }
+    if (!name.empty()) worker_->start(name, a, 0);
+  }
 }
 
 void CQRV3View::takeOverWirelessAdapters(bool silently) {
@@ -156,8 +228,8 @@ void CQRV3View::traceReached(uint32_t message, const char* what) {
 }
 
 LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
-  const std::unique_ptr<engine::ApplyRequest> owned(request);
-  traceReached(kMsgApplyDone, "apply done");
+  if (request == nullptr || request->requestAdapter == nullptr || !worker_) return result;
+  worker_->complete(*request, static_cast<uint32_t>(result));
   return result;
 }
 
@@ -182,7 +254,11 @@ void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
 }
 
 void CQRV3View::OnDevicePriority(uint32_t message) {
-  traceReached(message, message == kMsgFastestFirst ? "fastest first" : "show priority");
+  if (message == kMsgFastestFirst) {
+    priority_->applyLinkSpeedPolicy();
+  } else {
+    priority_->refreshStatus();
+  }
 }
 
 void CQRV3View::OnPageSwitch(bool mainPage) { traceReached(kMsgPageSwitch, mainPage ? "page switch (main)" : "page switch (no device)"); }
@@ -243,6 +319,9 @@ void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.runEvent.reset();
+  // Applies still running end without reporting; a worker that does not end in time is
+  // left to finish on its own (threads are never killed).
+  if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
   // The wired probe and the monitor thread stop here once they exist.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();

@@ -4,15 +4,25 @@
 // (the driver opened and its version checked), the initial update (session
 // notifications, the animation menu item, adapter discovery, the tray tip, the run
 // event), the session changes (lock closes the driver, unlock reopens it), the engine's
-// window messages WM_USER+1 to +16 and the shutdown in its order.
-// The main page's contents come with the main page itself.
+// window messages WM_USER+1 to +16 and the shutdown in its order. It builds the engine's
+// objects over the program's ports: the profile store (KeyData sealed with the machine
+// key), device priority, wireless control, TCP/IP configuration and the apply worker,
+// which reports each finished apply with WM_USER+1. The initial update starts each
+// adapter's initial profile. The main page's contents come with the main page itself.
 
 #include "app/message_catalogue.h"
 #include "app/program_options.h"
 #include "app/program_ports.h"
 #include "app/template_table.h"
 #include "driver/driver_channel.h"
+#include "driver/wireless_control.h"
+#include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "netconfig/device_priority.h"
+#include "netconfig/tcpip_config.h"
+#include "platform/data_protection.h"
+#include "platform/random_bytes.h"
+#include "profiles/profile_store.h"
 #include "framework/form.h"
 #include "framework/frame_window.h"
 #include "platform/sessions.h"
@@ -44,7 +54,11 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
     bool startedAtLogOn = false;  ///< started by the log-on entry with the autostart flag
   };
 
-  /// Construction: the view's events and list lock, the options loaded.
+  /// How long the shutdown waits for apply workers that are still running.
+  static constexpr uint32_t kWorkerStopMs = 5000;
+
+  /// Construction: the view's events and list lock, the options loaded, the engine's
+  /// objects built (without the machine key there is no profile store and no apply).
   explicit CQRV3View(Context context);
   ~CQRV3View() override;
 
@@ -57,6 +71,10 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void OnInitialUpdate(framework::FrameWindow& frame);
 
   app::ProgramOptions& options() { return context_.options; }
+  /// The apply worker and device priority (null without the machine key).
+  engine::ApplyWorker* applyWorker() { return worker_.get(); }
+  profiles::ProfileStore* profileStore() { return store_.get(); }
+  netconfig::DevicePriority& devicePriority() { return *priority_; }
   engine::EngineState& engine() { return engine_; }
   platform::Event& runEvent() { return engine_.runEvent; }
   platform::Event& listRebuildEvent() { return engine_.listRebuildEvent; }
@@ -79,9 +97,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   // ---- The engine's messages (view_messages.h), on the user-interface thread. Each
   // says what it does today; the work of the rooms still to come is named there.
 
-  /// WM_USER+1: an apply ended with `result`; takes the request over and frees it.
-  /// The completion (markers, list marks, the "applied" notice, device priority, the
-  /// next candidate after an automatic failure) comes with the apply worker.
+  /// WM_USER+1: an apply ended with `result`: the apply worker's completion (markers,
+  /// list marks, the "applied" notice, device priority, the next candidate after an
+  /// automatic failure). The worker that sent it frees the request once this returns.
   framework::LResult OnApplyDone(engine::ApplyRequest* request, framework::LParam result);
   /// WM_USER+2: offer the old-profile conversion; comes with the conversion dialogs.
   void OnOfferConversion();
@@ -91,7 +109,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+6 to +10 and +16: the monitor's and the wired probe's events; their work
   /// comes with the monitor loop, the wired probe and IP support.
   void OnEngineEvent(uint32_t message, framework::WParam wParam, framework::LParam lParam);
-  /// WM_USER+11 / +12: device priority; comes with the device-priority policies.
+  /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
+  /// priority line shown again.
   void OnDevicePriority(uint32_t message);
   /// WM_USER+13: page switch (1 the main page, 0 the no-device page); comes with the
   /// page switch.
@@ -111,6 +130,10 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void onSessionChange(uint32_t event, uint32_t sessionId) override;
   void onPowerEvent(uint32_t event, uint32_t data) override;
 
+  void buildEngine();
+  /// Each adapter's initial profile: the matching wired profile, and for the built-in
+  /// wireless adapter in exclusive mode an automatic apply of its marked profile.
+  void startInitialApplies();
   void offerAnimationItem(framework::FrameWindow& frame);
   void onUnlock();
   void shutdown();
@@ -124,6 +147,15 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   bool deviceSelectorEnabled_ = true;
   bool shutDown_ = false;
   framework::FrameWindow* frame_ = nullptr;
+
+  // The engine's objects, in the order they are built (and destroyed in reverse).
+  std::unique_ptr<platform::DataProtection> protection_;
+  std::unique_ptr<profiles::ProfileStore> store_;
+  std::unique_ptr<netconfig::DevicePriority> priority_;
+  platform::SystemRandomBytes random_;
+  std::unique_ptr<engine::ApplyWorker> worker_;
+  std::unique_ptr<driver::WirelessControl> wireless_;
+  std::unique_ptr<netconfig::TcpipConfig> tcpip_;
 };
 
 }  // namespace qrv::ui

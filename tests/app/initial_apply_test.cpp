@@ -1,0 +1,154 @@
+// Each adapter's initial profile at start-up: the built-in wireless adapter in exclusive
+// mode gets an automatic apply of its marked profile (or the first switching candidate),
+// the wired adapter takes the stored profile matching its state; the whole apply runs
+// through wireless control, TCP/IP, the printer and the binding order on virtual time.
+
+#include "tests/app/startup_fixture.h"
+
+#include "ui/qrv3_view.h"
+
+namespace qrv::app::testing {
+namespace {
+
+/// A notebook with a built-in wireless and wired adapter, the office network and LAN,
+/// two printers, the wired adapter first in the binding order, and `stored` (the
+/// [stored] section's body and the options' body).
+std::string applyNotebook(const std::string& stored, const std::string& options) {
+  return R"([machine]
+locale = 1033
+
+[[segments]]
+name = "lan"
+gateway = "10.20.0.1"
+dhcp_pool = "10.20.0.100"
+dns = ["10.20.0.2"]
+traffic_ms = 0
+
+[[networks]]
+ssid = "office"
+bssid = "00:0F:66:20:00:10"
+channel = 1
+segment = "lan"
+
+[[networks]]
+ssid = "home"
+bssid = "00:0F:66:20:00:11"
+channel = 6
+segment = "lan"
+
+[[printers]]
+name = "Office Laser"
+
+[[printers]]
+name = "Home Inkjet"
+default = true
+
+[[adapters]]
+id = "wlan"
+guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
+description = "Built-in Wireless"
+kind = "wireless"
+pnp_id = 'PCI\W1'
+connection = "Wireless Network Connection"
+bands = ["b", "g"]
+
+[[adapters]]
+id = "eth"
+guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
+description = "Built-in Ethernet"
+kind = "wired"
+pnp_id = 'PCI\E1'
+connection = "Local Area Connection"
+cable = "lan"
+
+[binding]
+order = ["eth", "wlan"]
+
+[stored]
+)" + stored + R"(
+
+[stored.options]
+)" + options + R"(
+
+[[stored.profiles]]
+name = "Office"
+kind = "wireless"
+ssid = "office"
+channel = 1
+order = 1
+dhcp = false
+ip = "10.20.0.40"
+subnet = "255.255.255.0"
+gateway = "10.20.0.1"
+dns1 = "10.20.0.2"
+dhcp_dns = false
+printer = "Office Laser"
+
+[[stored.profiles]]
+name = "Home"
+kind = "wireless"
+ssid = "home"
+order = 2
+
+[[stored.profiles]]
+name = "Office LAN"
+kind = "wired"
+)";
+}
+
+TEST_F(StartupTest, TheBuiltInWirelessAdapterGetsItsInitialProfile) {
+  struct Case {
+    const char* what;
+    std::string stored, options;
+    std::string applied;  // empty: no apply
+  };
+  const Case cases[] = {
+      {"the active marker", "active_profile = \"Office\"\ncandidate_profile = \"Home\"",
+       "manual_switch = 1\nexclusive_mode = 1", "Office"},
+      {"manual: the candidate marker without an active one", "candidate_profile = \"Home\"",
+       "manual_switch = 1\nexclusive_mode = 1", "Home"},
+      {"automatic: the first switching candidate", "", "manual_switch = 0\nexclusive_mode = 1", "Office"},
+      {"manual without markers: nothing", "", "manual_switch = 1\nexclusive_mode = 1", ""},
+      {"exclusive mode off: nothing", "active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    const size_t before = trace_.lines().size();  // the trace runs on across the cases
+    ASSERT_EQ(start(applyNotebook(c.stored, c.options)), StartResult::running);
+    runFor(30000);
+    const std::vector<std::string> all = trace_.lines();
+    std::string lines;
+    for (size_t i = before; i < all.size(); ++i) {
+      if (all[i].find("apply: ") != std::string::npos || all[i].find("profiles: marker") != std::string::npos) {
+        lines += all[i] + "\n";
+      }
+    }
+    if (c.applied.empty()) {
+      EXPECT_EQ(lines.find("apply: start"), std::string::npos) << lines;
+      continue;
+    }
+    EXPECT_NE(lines.find("apply: start adapter 0 \"" + c.applied + "\" mode 0"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("apply: end adapter 0 \"" + c.applied + "\" result 0: \"Preparing to apply\""),
+              std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"In use\"\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("marker ActiveProfile80211 set \"" + c.applied + "\""), std::string::npos) << lines;
+  }
+}
+
+TEST_F(StartupTest, TheInitialApplyJoinsSetsTheAddressThePrinterAndTheBindingOrder) {
+  ASSERT_EQ(start(applyNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1\ndev_priority = 1")),
+            StartResult::running);
+  runFor(30000);
+  EXPECT_TRUE(tracedContains("wireless", "set OID_802_11_SSID \"office\""));
+  EXPECT_TRUE(tracedContains("command", "\"static\",\"10.20.0.40\""));
+  EXPECT_TRUE(tracedContains("printer", "default \"Office Laser\""));
+  EXPECT_EQ(notebook_->spooler().defaultPrinter(), "Office Laser");
+  EXPECT_TRUE(tracedContains("sim", "binding order: wlan, eth"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 0"));
+  // The wired adapter took the stored profile that matches its DHCP state.
+  EXPECT_EQ(program_->view()->engine().adapters().at(1).profileName.get(), "Office LAN");
+}
+
+}  // namespace
+}  // namespace qrv::app::testing
