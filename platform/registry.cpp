@@ -374,6 +374,9 @@ LSTATUS Registry::setValue(HKEY key, std::string_view name, uint32_t type, const
   }
   std::string bytes(reinterpret_cast<const char*>(data), size);
   const Value* existing = node->findValue(name);
+  // The store already holds what memory holds, so writing a value over with itself is
+  // left out (no commit, no flush).
+  if (existing && existing->type == type && existing->data == bytes) return ERROR_SUCCESS;
   std::string storedName(existing ? std::string_view(existing->name) : name);
   int64_t id = node->id;
   if (LSTATUS rc = impl_->durable([&] { return impl_->store.putValue(id, storedName, type, bytes); })) return rc;

@@ -1,6 +1,9 @@
 #include "platform/registry_store.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -49,7 +52,42 @@ Store::~Store() {
   if (db_) sqlite3_close(db_);
 }
 
+bool Store::isMissingOrEmpty(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+bool Store::createFresh(const std::string& path) {
+  // Built under a private name with syncing off, flushed once, then linked into place:
+  // the store's name only ever shows a complete database. link() rather than rename()
+  // leaves a store another process made in the meantime alone (and then says false).
+  std::string scratch = path + ".new-XXXXXX";
+  int fd = ::mkostemp(scratch.data(), O_CLOEXEC);  // owner-only
+  if (fd < 0) return false;
+  ::close(fd);
+  auto removeScratch = [&scratch] {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((scratch + suffix).c_str());
+  };
+  bool built = false;
+  {
+    Store fresh;
+    if (sqlite3_open_v2(scratch.c_str(), &fresh.db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      built = fresh.exec("PRAGMA synchronous=OFF") && fresh.exec("PRAGMA journal_mode=WAL") && fresh.createSchema();
+    }
+    // Closing folds the journal into the file (unflushed, as syncing is off).
+  }
+  fd = built ? ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  built = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  built = built && ::link(scratch.c_str(), path.c_str()) == 0;
+  removeScratch();
+  return built;
+}
+
 Store::OpenResult Store::open(const std::string& path) {
+  const bool fresh = isMissingOrEmpty(path) && createFresh(path);
+  // (A store that could not be made that way, or a leftover empty file, is made in place.)
   // Create the file ourselves so it is the owner's only; SQLite gives its journal
   // files the same permissions as the database.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -60,6 +98,9 @@ Store::OpenResult Store::open(const std::string& path) {
     return OpenResult::ioFailed;
   }
   sqlite3_busy_timeout(db_, 5000);
+  // Every commit is flushed before it returns, so folding the journal into the file at
+  // close buys nothing; the next open reads the journal instead.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_stmt* mode = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) != SQLITE_OK) {
     int code = sqlite3_errcode(db_);
@@ -73,6 +114,7 @@ Store::OpenResult Store::open(const std::string& path) {
     int code = sqlite3_errcode(db_);
     return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenResult::notOurs : OpenResult::ioFailed;
   }
+  if (fresh && !startJournal()) return OpenResult::ioFailed;
   if (!exec("PRAGMA synchronous=FULL")) return OpenResult::ioFailed;
   if (!createSchema()) {
     int code = sqlite3_errcode(db_);
@@ -88,6 +130,16 @@ Store::OpenResult Store::open(const std::string& path) {
   sqlite3_finalize(fmt);
   if (!ours) return OpenResult::notOurs;
   return prepareAll() ? OpenResult::ok : OpenResult::ioFailed;
+}
+
+bool Store::startJournal() {
+  // A brand-new journal holds no older frames that a lost header write could bring back,
+  // so its first frame is written unflushed; the first real commit flushes it along with
+  // its own frames.
+  // (Writing a row over with its own bytes writes nothing, hence the step there and back.)
+  return exec("PRAGMA synchronous=OFF") &&
+         exec("BEGIN IMMEDIATE; UPDATE meta SET v=v+1 WHERE k='format'; UPDATE meta SET v=v-1 WHERE k='format'; "
+              "COMMIT");
 }
 
 bool Store::createSchema() {

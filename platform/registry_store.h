@@ -38,7 +38,8 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   /// Opens or creates the file at `path` (owner-only permissions when created), sets
-  /// WAL and full sync, and creates the schema and hive roots when new.
+  /// WAL and full sync, and creates the schema and hive roots when new. A new store
+  /// appears whole under its name (built aside, flushed once, linked in).
   OpenResult open(const std::string& path);
 
   /// Reads the whole tree. False on a read failure.
@@ -67,6 +68,9 @@ class Store {
   bool exec(const char* sql);
   bool prepareAll();
   bool createSchema();
+  static bool isMissingOrEmpty(const std::string& path);
+  static bool createFresh(const std::string& path);
+  bool startJournal();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insertKey_ = nullptr;

@@ -1,7 +1,8 @@
 // What a headless start costs, as a user's shell sees it: the program binary started with
 // `--headless --until 0` (the windows made, the run ended at once, the program shut down)
 // and waited for, each run on a fresh machine directory of its own. The `flushes` counter is the
-// number of synchronous disk flushes of one run, counted by the preloaded flush counter.
+// number of synchronous disk flushes of one run, counted by the preloaded flush counter;
+// `p50_ms` and `p90_ms` are the median and 90th percentile of the single runs' wall times.
 //
 //   build/bin/startup_bench                 # the built-in notebook, and 2 000 wired adapters
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,7 @@ void headlessStarts(benchmark::State& state, const Scratch& scratch, const std::
   const std::string countFile = scratch.path() + "/flushes";
   long total = 0;
   int runs = 0;
+  std::vector<double> millis;  // each run's wall time, for the median and 90th percentile
   for (auto _ : state) {
     // Without --machine a headless run makes a fresh machine directory of its own and
     // removes it at the end, as a user's headless start does.
@@ -105,12 +108,19 @@ void headlessStarts(benchmark::State& state, const Scratch& scratch, const std::
       args.push_back(scenario);
     }
     long flushes = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int code = runOnce(args, countFile, &flushes);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (code != 0) return state.SkipWithError(("the program ended with " + std::to_string(code)).c_str());
     total += flushes;
     ++runs;
   }
   state.counters["flushes"] = runs ? static_cast<double>(total) / runs : 0;
+  if (!millis.empty()) {
+    std::sort(millis.begin(), millis.end());
+    state.counters["p50_ms"] = millis[millis.size() / 2];
+    state.counters["p90_ms"] = millis[std::min(millis.size() - 1, millis.size() * 9 / 10)];
+  }
 }
 
 void BM_HeadlessStart(benchmark::State& state) {

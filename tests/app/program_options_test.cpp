@@ -108,7 +108,8 @@ TEST_F(OptionsTest, SaveWritesAllButManualSwitchWhichIsSavedAlone) {
   EXPECT_FALSE(read("ManualSwitch", v));
   const uint64_t flushesBefore = testing::diskFlushes();
   o.save();
-  EXPECT_EQ(testing::diskFlushes() - flushesBefore, 1u) << "the options are one commit, not one per value";
+  // One commit's flush, and the directory's that goes with the first commit on a new store.
+  EXPECT_EQ(testing::diskFlushes() - flushesBefore, 2u) << "the options are one commit, not one per value";
   EXPECT_FALSE(read("ManualSwitch", v)) << "save leaves ManualSwitch alone";
   ASSERT_TRUE(read("Scheme", v));
   EXPECT_EQ(v, 4u);

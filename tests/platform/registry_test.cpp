@@ -7,16 +7,20 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/platform/disk_flushes.h"
 #include "tests/platform/temp_machine_dir.h"
 
 namespace qrv::platform {
 namespace {
 
+using testing::diskFlushes;
 using testing::TempMachineDir;
 
 class RegistryTest : public ::testing::Test {
@@ -641,6 +645,90 @@ TEST(RegistryOpen, StoreFilesAreOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(f).c_str(), &st), 0) << f;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+}
+
+// What each step of a store's life costs in disk flushes. A new store is built aside and
+// flushed once; a commit flushes the journal (and, first in a process, the directory that
+// holds it); closing folds nothing back; a value written over with itself is no write.
+TEST(RegistryFlushes, EachStepFlushesOnlyWhatMakesItDurable) {
+  TempMachineDir dir;
+  std::unique_ptr<Registry> reg;
+  HKEY k = 0;
+  auto setDword = [&](const char* name, uint32_t v) {
+    ASSERT_EQ(reg->setValue(k, name, REG_DWORD, reinterpret_cast<const uint8_t*>(&v), 4), ERROR_SUCCESS);
+  };
+  auto open = [&] {
+    ASSERT_EQ(Registry::open(dir.path(), reg), ERROR_SUCCESS);
+    ASSERT_EQ(reg->createKey(HKEY_USERS, "P", KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+  };
+  auto close = [&] {
+    reg->closeKey(k);
+    reg.reset();
+  };
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    uint64_t flushes;
+  } steps[] = {
+      {"open a new store", [&] { ASSERT_EQ(Registry::open(dir.path(), reg), ERROR_SUCCESS); }, 1},
+      {"first commit of the process",
+       [&] { ASSERT_EQ(reg->createKey(HKEY_USERS, "P", KEY_ALL_ACCESS, &k), ERROR_SUCCESS); }, 2},
+      {"one value", [&] { setDword("a", 1); }, 1},
+      {"nine values in one transaction",
+       [&] {
+         Registry::Transaction tx(*reg);
+         for (uint32_t i = 0; i < 9; ++i) setDword(("t" + std::to_string(i)).c_str(), i);
+         ASSERT_EQ(tx.commit(), ERROR_SUCCESS);
+       },
+       1},
+      {"close", close, 0},
+      {"reopen", open, 0},
+      {"the same values again",
+       [&] {
+         Registry::Transaction tx(*reg);
+         setDword("a", 1);
+         for (uint32_t i = 0; i < 9; ++i) setDword(("t" + std::to_string(i)).c_str(), i);
+         ASSERT_EQ(tx.commit(), ERROR_SUCCESS);
+       },
+       0},
+      {"a changed value, first commit of this opening", [&] { setDword("a", 2); }, 2},
+      {"close again", close, 0},
+  };
+  for (const auto& s : steps) {
+    const uint64_t before = diskFlushes();
+    s.run();
+    EXPECT_EQ(diskFlushes() - before, s.flushes) << s.step;
+  }
+  open();
+  uint32_t v = 0, size = 4;
+  ASSERT_EQ(reg->queryValue(k, "a", nullptr, reinterpret_cast<uint8_t*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 2u);
+  ASSERT_EQ(reg->queryValue(k, "t8", nullptr, reinterpret_cast<uint8_t*>(&v), &size), ERROR_SUCCESS);
+  EXPECT_EQ(v, 8u);
+  EXPECT_TRUE(reg->checkIntegrity());
+}
+
+// A new store only ever shows up whole under its name: nothing of the build is left
+// beside it, and an empty file left by an interrupted start is still made into a store.
+TEST(RegistryOpen, NewStoreLeavesNoScratchFilesAndEmptyFileBecomesAStore) {
+  for (bool leftoverEmptyFile : {false, true}) {
+    TempMachineDir dir;
+    if (leftoverEmptyFile) std::ofstream(dir.file("registry.db")).flush();
+    std::unique_ptr<Registry> reg;
+    ASSERT_EQ(Registry::open(dir.path(), reg), ERROR_SUCCESS) << leftoverEmptyFile;
+    HKEY k = 0;
+    ASSERT_EQ(reg->createKey(HKEY_USERS, "x", KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    reg->closeKey(k);
+    reg.reset();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "registry.db" || name == "registry.db-wal" || name == "registry.db-shm")
+          << name << " left beside the store (" << leftoverEmptyFile << ")";
+    }
+    ASSERT_EQ(Registry::open(dir.path(), reg), ERROR_SUCCESS);
+    EXPECT_EQ(reg->openKey(HKEY_USERS, "x", KEY_READ, &k), ERROR_SUCCESS) << leftoverEmptyFile;
+    EXPECT_TRUE(reg->checkIntegrity());
   }
 }
 

@@ -253,7 +253,8 @@ TEST(MachineRegistry, TheWholeMachineIsWrittenInOneFlush) {
     HandleTable handles;
     const uint64_t before = platform::testing::diskFlushes();
     auto notebook = std::make_unique<SimulatedNotebook>(scenario, clock, *registry, handles, trace);
-    EXPECT_EQ(platform::testing::diskFlushes() - before, 1u) << extra << " more adapters";
+    // One commit's flush, and the directory's that goes with the first commit on a new store.
+    EXPECT_EQ(platform::testing::diskFlushes() - before, 2u) << extra << " more adapters";
     RegistryValues v(*registry, trace);
     std::string text;
     EXPECT_TRUE(v.readText(tcpipInterfaceKeyPath(scenario.adapters.back().guid), "DhcpIPAddress", text)) << extra;
