@@ -48,7 +48,7 @@ constexpr uint32_t kErrors[] = {kErrorNotReady, kErrorGenFailure, kErrorNotSuppo
 struct Record {
   std::vector<uint32_t> outcomes;
   uint32_t writtenLength = 0;
-  std::vector<uint8_t> writtenData;  // the data area after the last success
+  std::vector<uint8_t> writtenData;  // the data area after the last success, up to the length
   bool lastFailed() const { return outcomes.empty() || outcomes.back() != 0; }
 };
 
@@ -69,7 +69,7 @@ class FuzzDevice : public DeviceFile {
       return false;
     }
     // A reply: any written-back length, any bytes anywhere in the data area.
-    const uint32_t length = (outcome & 2) ? in_.dword() : in_.byte() | uint32_t{in_.byte()} << 8;
+    const uint32_t length = (outcome & 2) ? in_.dword() : (outcome & 4) ? in_.byte() | uint32_t{in_.byte()} << 8 : in_.byte();
     const uint16_t at = static_cast<uint16_t>(in_.byte() | in_.byte() << 8) % DriverRequest::kDataBytes;
     const auto bytes = in_.take(in_.byte());
     const size_t n = std::min(bytes.size(), DriverRequest::kDataBytes - at);
@@ -77,7 +77,8 @@ class FuzzDevice : public DeviceFile {
     DriverRequest::writeDword({out, outSize}, DriverRequest::kDataLengthOffset, length);
     rec_.outcomes.push_back(0);
     rec_.writtenLength = length;
-    rec_.writtenData.assign(out + DriverRequest::kDataOffset, out + DriverRequest::kSize);
+    const uint8_t* area = out + DriverRequest::kDataOffset;
+    rec_.writtenData.assign(area, area + std::min<size_t>(length, DriverRequest::kDataBytes));
     if (returned) *returned = in_.byte() % 2 ? outSize : DriverRequest::kDataOffset + std::min<uint32_t>(length, 4);
     return true;
   }
@@ -145,8 +146,7 @@ class NoServices : public ServiceManager {
 
 // The reply a successful request must give back, from what the driver wrote.
 std::vector<uint8_t> expectedReply(const Record& rec) {
-  const size_t n = std::min<size_t>(rec.writtenLength, DriverRequest::kDataBytes);
-  return std::vector<uint8_t>(rec.writtenData.begin(), rec.writtenData.begin() + static_cast<long>(n));
+  return rec.writtenData;
 }
 
 // The attempt rules: a success ends at once, not-ready is tried three times, any other

@@ -6,6 +6,7 @@
 #include "driver/driver_request.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,15 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (!filled) return 0;
-  for (size_t i = 0; i < DriverRequest::kNameBytes; ++i) {
-    const uint8_t expect = i / 2 < want.size() ? static_cast<uint8_t>(want[i / 2] >> (8 * (i % 2))) : 0;
-    if (buffer[i] != expect) std::abort();
+  uint8_t nameBytes16[DriverRequest::kNameBytes] = {};
+  for (size_t i = 0; i < want.size(); ++i) {
+    nameBytes16[2 * i] = static_cast<uint8_t>(want[i]);
+    nameBytes16[2 * i + 1] = static_cast<uint8_t>(want[i] >> 8);
   }
+  if (std::memcmp(buffer.data(), nameBytes16, sizeof nameBytes16) != 0) std::abort();
   if (DriverRequest::readDword(buffer, DriverRequest::kNameLengthOffset) != want.size() * 2) std::abort();
   if (DriverRequest::readDword(buffer, DriverRequest::kDataLengthOffset) != dataLength) std::abort();
-  for (size_t i = 0; i < DriverRequest::kDataBytes; ++i) {
-    const uint8_t expect = i < payload.size() ? payload[i] : 0;
-    if (buffer[DriverRequest::kDataOffset + i] != expect) std::abort();
-  }
+  static const std::vector<uint8_t> zeros(DriverRequest::kDataBytes, 0);
+  const uint8_t* area = buffer.data() + DriverRequest::kDataOffset;
+  if (!payload.empty() && std::memcmp(area, payload.data(), payload.size()) != 0) std::abort();
+  if (std::memcmp(area + payload.size(), zeros.data(), DriverRequest::kDataBytes - payload.size()) != 0) std::abort();
   return 0;
 }

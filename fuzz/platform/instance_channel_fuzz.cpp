@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,19 +84,44 @@ void toFirstInstance(const uint8_t* data, size_t size) {
   if (answer != (asked ? std::vector<uint8_t>{'k'} : std::vector<uint8_t>{})) std::abort();
 }
 
+// A listener that answers each second start with the bytes of the current input.
+struct StandIn {
+  StandIn() : dir(makeDir()), server(listenAt(InstanceListener::socketPath(dir, "QRV3 other"))) {
+    thread = std::thread([this] { run(); });
+    thread.detach();  // lives as long as the fuzzing process
+  }
+  void run() {
+    for (;;) {
+      const int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) std::abort();
+      uint8_t request = 0;
+      if (::read(fd, &request, 1) != 1 || request != 'F') std::abort();
+      std::vector<uint8_t> reply;
+      {
+        std::lock_guard lock(mutex);
+        reply = answer;
+      }
+      if (!reply.empty() && ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0 && errno != EPIPE &&
+          errno != ECONNRESET) {
+        std::abort();
+      }
+      ::close(fd);
+    }
+  }
+  std::string dir;
+  int server;
+  std::mutex mutex;
+  std::vector<uint8_t> answer;
+  std::thread thread;
+};
+
 void fromStandIn(const uint8_t* data, size_t size) {
-  static const std::string dir = makeDir();
-  static const int server = listenAt(InstanceListener::socketPath(dir, "QRV3 other"));
-  std::thread standIn([&] {
-    const int fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) std::abort();
-    uint8_t request = 0;
-    if (::read(fd, &request, 1) != 1 || request != 'F') std::abort();
-    if (size > 0 && ::send(fd, data, size, MSG_NOSIGNAL) < 0 && errno != EPIPE && errno != ECONNRESET) std::abort();
-    ::close(fd);
-  });
-  const bool heard = InstanceListener::send(dir, "QRV3 other", InstanceListener::Request::bringForward);
-  standIn.join();
+  static StandIn standIn;
+  {
+    std::lock_guard lock(standIn.mutex);
+    standIn.answer.assign(data, data + size);
+  }
+  const bool heard = InstanceListener::send(standIn.dir, "QRV3 other", InstanceListener::Request::bringForward);
   if (heard != (size > 0 && data[0] == 'k')) std::abort();
 }
 
