@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy_n(frame.begin(), length, rig.writeIo->buffer().begin());
     const bool taken = rig.channel->writeFrame(rig.writeIo, static_cast<uint32_t>(length));
     if (taken != (length >= 14 && length <= kRoom)) std::abort();
-    rig.clock.runFor(100);
+    if (isArpRequest(frame)) rig.clock.runFor(100);  // the answer comes a few virtual ms later
     const auto got = rig.collect();
     if (taken && std::find(got.begin(), got.end(), frame) == got.end()) std::abort();
     if (!taken && !got.empty()) std::abort();
