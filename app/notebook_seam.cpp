@@ -40,6 +40,10 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
     *error = "cannot open the registry store in " + machineDir_;
     return false;
   }
+  if (platform::DataProtection::open(machineDir_, protection_) != platform::DataProtection::OpenResult::ok) {
+    *error = "cannot open the machine key in " + machineDir_;
+    return false;
+  }
   sim::Scenario scenario;
   std::string why;
   const bool loaded = options.scenario.empty() ? sim::ScenarioParser::loadDefault(scenario, why)
@@ -48,7 +52,7 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
     *error = why;
     return false;
   }
-  notebook_ = std::make_unique<sim::SimulatedNotebook>(scenario, clock, *registry_, handles_, trace);
+  notebook_ = std::make_unique<sim::SimulatedNotebook>(scenario, clock, *registry_, handles_, trace, protection_.get());
   return true;
 }
 
@@ -64,6 +68,7 @@ void NotebookSeam::stop() {
 void NotebookSeam::release() {
   notebook_.reset();
   registry_.reset();
+  protection_.reset();
   if (temporaryDir_) {
     std::error_code ec;
     fs::remove_all(machineDir_, ec);
@@ -74,8 +79,8 @@ void NotebookSeam::release() {
 ProgramPorts NotebookSeam::ports(const std::string& commandLine, const std::string& programDir) {
   sim::SimulatedNotebook& n = *notebook_;
   return ProgramPorts{*clock_,          *trace_,          *registry_,       handles_,         n.machineFacts(),
-                      n.deviceFiles(),  n.serviceManager(), n.sessions(),   n.displayDevices(), machineDir_,
-                      commandLine,      programDir};
+                      n.deviceFiles(),  n.serviceManager(), n.sessions(),   n.displayDevices(), n.ipHelper(),
+                      n.bindingOrder(), machineDir_,      commandLine,      programDir};
 }
 
 std::optional<framework::ScriptedAnswer> NotebookSeam::next(const framework::MessageBoxRequest&) {

@@ -6,6 +6,7 @@
 #include "app/program_ports.h"
 #include "framework/message_box.h"
 #include "framework/runner.h"
+#include "platform/data_protection.h"
 #include "platform/handle_table.h"
 #include "platform/registry.h"
 #include "sim/simulated_notebook.h"
@@ -47,6 +48,7 @@ class NotebookSeam final : public framework::ScenarioSeam, private framework::Me
   std::string machineDir_;
   bool temporaryDir_ = false;
   std::unique_ptr<platform::Registry> registry_;
+  std::unique_ptr<platform::DataProtection> protection_;  ///< the machine key (stored profiles' KeyData)
   platform::HandleTable handles_;
   std::unique_ptr<sim::SimulatedNotebook> notebook_;
 };

@@ -6,7 +6,9 @@
 #include "platform/clock.h"
 #include "platform/device_file.h"
 #include "platform/display_devices.h"
+#include "platform/binding_order.h"
 #include "platform/handle_table.h"
+#include "platform/ip_helper.h"
 #include "platform/machine_facts.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
@@ -27,6 +29,8 @@ struct ProgramPorts {
   platform::ServiceManager& services;
   platform::Sessions& sessions;
   platform::DisplayDevices& displays;
+  platform::IpHelper& ipHelper;
+  platform::BindingOrder& bindingOrder;
   /// The machine directory (single-instance mutex, registry store).
   std::string machineDir;
   /// The whole command line as one text (the autostart flag is looked for in it).

@@ -12,7 +12,15 @@ constexpr int32_t kParkedBelow = -1000;
 }  // namespace
 
 CQRV3App::CQRV3App(Application& app, ProgramPorts& ports)
-    : app_(app), ports_(ports), options_(ports.registry), driver_({ports.clock, ports.devices, ports.services, ports.handles}) {}
+    : app_(app),
+      ports_(ports),
+      options_(ports.registry),
+      driver_({ports.clock, ports.devices, ports.services, ports.handles}),
+      adapters_({driver_, ports.registry, ports.ipHelper, ports.bindingOrder, ports.trace,
+                 [this](int n) { return std::string(catalogue_ ? catalogue_->text(n) : ""); }}) {
+  // A driver opened anew knows nothing of the adapters found before.
+  driver_.setOnOpened([this] { adapters_.resetCount(); });
+}
 
 CQRV3App::~CQRV3App() { ExitInstance(); }
 
@@ -75,7 +83,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
                                                             ports_.programDir});
   if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
   view_ = std::make_unique<ui::CQRV3View>(
-      ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, *tray_, isAdmin_});
+      ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, adapters_, *tray_, isAdmin_});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
   view_->OnInitialUpdate(*frame_);

@@ -10,6 +10,7 @@
 #include "app/program_ports.h"
 #include "app/template_table.h"
 #include "driver/driver_channel.h"
+#include "netconfig/adapter_table.h"
 #include "platform/instance_channel.h"
 #include "platform/named_mutex.h"
 #include "ui/pages.h"
@@ -58,6 +59,7 @@ class CQRV3App {
   ui::CQRV3View* view() const { return view_.get(); }
   ui::CSystemTray* tray() const { return tray_.get(); }
   driver::DriverChannel& driver() { return driver_; }
+  netconfig::AdapterTable& adapters() { return adapters_; }
   ProgramOptions& options() { return options_; }
   ui::Page* page(int key) const;
   /// Shows the page with `key` (101 main view) in the frame.
@@ -77,6 +79,8 @@ class CQRV3App {
   std::unique_ptr<platform::NamedMutex> instanceMutex_;
   std::unique_ptr<platform::InstanceListener> instanceListener_;
   driver::DriverChannel driver_;
+  /// Program-wide; its texts come from the catalogue once the language is known.
+  netconfig::AdapterTable adapters_;
   std::unique_ptr<ui::CSystemTray> tray_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;

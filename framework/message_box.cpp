@@ -42,6 +42,20 @@ const char* answerName(int answer) {
   }
 }
 
+const char* standardButtonText(int id, uint16_t language) {
+  const bool korean = language == 1042;
+  switch (id) {
+    case kIdOk: return korean ? "확인" : "OK";
+    case kIdCancel: return korean ? "취소" : "Cancel";
+    case kIdAbort: return korean ? "중단" : "Abort";
+    case kIdRetry: return korean ? "다시 시도" : "Retry";
+    case kIdIgnore: return korean ? "무시" : "Ignore";
+    case kIdYes: return korean ? "예" : "Yes";
+    case kIdNo: return korean ? "아니요" : "No";
+    default: return "";
+  }
+}
+
 bool parseAnswer(const std::string& name, int* answer) {
   std::string n = name;
   std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -77,12 +91,18 @@ int MessageBoxes::run(WindowHandle owner, const MessageBoxRequest& box) {
   QPushButton* yes = nullptr;
   QPushButton* no = nullptr;
   QPushButton* ok = nullptr;
+  // Qt labels its standard buttons from its own translations, which this program does not
+  // load: the labels come from the interface language instead.
+  const auto label = [&](QPushButton* b, int id) { b->setText(QString::fromUtf8(standardButtonText(id, app_.language()))); };
   if (yesNo) {
     yes = qbox.addButton(QMessageBox::Yes);
     no = qbox.addButton(QMessageBox::No);
+    label(yes, kIdYes);
+    label(no, kIdNo);
     qbox.setDefaultButton(box.defaultAnswer() == kIdNo ? no : yes);
   } else {
     ok = qbox.addButton(QMessageBox::Ok);
+    label(ok, kIdOk);
     qbox.setDefaultButton(ok);
     qbox.setEscapeButton(ok);
   }

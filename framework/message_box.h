@@ -54,6 +54,9 @@ class MessageBoxAnswers {
 
 /// The name of an answer in the trace ("OK", "Yes", "No", "Cancel").
 const char* answerName(int answer);
+/// The label of a standard button (kIdOk ... kIdNo) in the interface language, as the
+/// system's own boxes label them: Korean for 1042, English otherwise; "" for another id.
+const char* standardButtonText(int id, uint16_t language);
 /// Parses "ok", "yes", "no", "cancel" (any case); false when unknown.
 bool parseAnswer(const std::string& name, int* answer);
 

@@ -8,11 +8,14 @@ MessageQueue::MessageQueue(platform::Clock& clock)
 void MessageQueue::put(QueueItem item) {
   std::function<void()> hook;
   {
+    // The event is set under the lock, as takeOne resets it under the lock: set outside,
+    // it could come after a taker emptied the queue and stay set on an empty queue, and
+    // the clock-driven loop would spin on it without ever letting time move.
     std::lock_guard lk(mutex_);
     items_.push_back(std::move(item));
+    ready_.set();
     hook = wakeHook_;
   }
-  ready_.set();
   if (hook) hook();
 }
 

@@ -37,6 +37,9 @@ inline constexpr uint32_t kFirstRegisteredMessage = 0xC000;
 /// Command identifiers of the standard buttons, as dialog results.
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdAbort = 3;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdIgnore = 5;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -37,11 +38,10 @@ bool Window::create(const CreateParams& p) {
     style_ = p.style & ~kWsVisible;
     exStyle_ = p.exStyle;
     handle_ = app_.registerWindow(*this, parent_ == nullptr);
+    // An owned window is a top-level window of its own, never a Qt child of its owner's
+    // widget: a Qt child would follow its owner's enabled state, and a modal dialog
+    // disables its owner. It stays above its owner as the owner's transient window.
     QWidget* parentWidget = parent_ ? parent_->clientWidget() : nullptr;
-    if (!parent_ && owner_ != 0) {
-      // An owned window stays above its owner: Qt's transient parent.
-      if (Window* o = app_.fromHandle(owner_)) parentWidget = o->widget();
-    }
     widget_ = makeWidget(parentWidget);
     widget_->setGeometry(toQRect(rect_));
     if (!parent_) widget_->setWindowTitle(QString::fromStdString(title_));
@@ -200,6 +200,7 @@ void Window::applyShow(ShowCommand cmd) {
   showCmd_ = cmd == ShowCommand::Default ? ShowCommand::Normal : cmd;
   if (w) {
     w->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    if (!parent_) keepAboveOwner();
     if (parent_) {
       w->show();
     } else {
@@ -215,6 +216,19 @@ void Window::applyShow(ShowCommand cmd) {
     }
   }
   if (activate && !parent_) setForeground();
+}
+
+void Window::keepAboveOwner() {
+  if (owner_ == 0 || !widget_) return;
+  Window* o = app_.fromHandle(owner_);
+  if (o == nullptr || o->widget() == nullptr) return;
+  // Both need their native windows for the transient link; made here, just before the
+  // owned window shows, because a change of window flags makes the native window anew.
+  widget_->winId();
+  o->widget()->window()->winId();
+  QWindow* mine = widget_->windowHandle();
+  QWindow* theirs = o->widget()->window()->windowHandle();
+  if (mine && theirs && mine != theirs) mine->setTransientParent(theirs);
 }
 
 WindowPlacement Window::placement() const {

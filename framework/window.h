@@ -226,6 +226,8 @@ class Window : public HostSink {
   friend class Application;
   void applyShow(ShowCommand cmd);
   void applyFlags();
+  /// Makes an owned window the transient window of its owner's (it stays above it).
+  void keepAboveOwner();
   void detachFromParent();
 
   Application& app_;

@@ -3,6 +3,8 @@
 // docs/scenario-format.md) and what happens to it over time. Plain data, filled by
 // ScenarioParser; the simulated notebook is built from it.
 
+#include "sim/scenario_seed.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -171,6 +173,7 @@ struct Scenario {
   TimingSetup timing;
   BindingSetup binding;
   std::vector<TimelineEvent> timeline;
+  StoredSetup stored;  ///< what the registry holds before the first start
 };
 
 }  // namespace qrv::sim

@@ -246,6 +246,7 @@ void readTop(TomlFields& top, Scenario& s) {
     readEvent(f, s.timeline.emplace_back());
     checkEvent(f, s);
   });
+  top.table("stored", [&](TomlFields& f) { readStored(f, s.stored); });
   top.finish();
 }
 

@@ -6,7 +6,7 @@ namespace qrv::sim {
 
 SimulatedNotebook::SimulatedNotebook(const Scenario& scenario, platform::Clock& clock,
                                      platform::Registry& registry, platform::HandleTable& handles,
-                                     platform::Trace& trace)
+                                     platform::Trace& trace, const platform::DataProtection* protection)
     : scenario_(scenario),
       trace_(trace),
       scheduler_(clock),
@@ -25,6 +25,7 @@ SimulatedNotebook::SimulatedNotebook(const Scenario& scenario, platform::Clock& 
       machineFacts_(scenario_.machine),
       changes_(world_, sessions_, desktop_, answers_, bindingOrder_) {
   writeMachineRegistry();
+  writeStored(scenario_.stored, registry, protection, trace_);
   world_.start();
   wirelessService_.start();
   startTimeline();

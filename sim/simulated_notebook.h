@@ -10,6 +10,7 @@
 
 #include "platform/binding_order.h"
 #include "platform/command_process.h"
+#include "platform/data_protection.h"
 #include "platform/device_file.h"
 #include "platform/handle_table.h"
 #include "platform/ip_helper.h"
@@ -42,8 +43,11 @@ class SimulatedNotebook {
  public:
   /// Builds the notebook of `scenario` (which must have loaded without error), writes
   /// the machine's registry values, and starts it and its timeline.
+  /// At the machine directory's first start the scenario's stored profiles and options
+  /// are written too, KeyData sealed with `protection` (null: written plain).
   SimulatedNotebook(const Scenario& scenario, platform::Clock& clock, platform::Registry& registry,
-                    platform::HandleTable& handles, platform::Trace& trace);
+                    platform::HandleTable& handles, platform::Trace& trace,
+                    const platform::DataProtection* protection = nullptr);
   ~SimulatedNotebook();
   SimulatedNotebook(const SimulatedNotebook&) = delete;
   SimulatedNotebook& operator=(const SimulatedNotebook&) = delete;

@@ -2,6 +2,7 @@
 
 #include "framework/application.h"
 #include "framework/message_box.h"
+#include "netconfig/adapter_table.h"
 #include "ui/view_messages.h"
 
 namespace qrv::ui {
@@ -28,10 +29,8 @@ bool namesAnimatedAdapter(const std::string& deviceString) {
 CQRV3View::CQRV3View(Context context)
     : FormView(context.app, context.templates[app::TemplateSlot::mainView]),
       context_(context),
-      runEvent_(context.ports.clock, true, false, "runEvent"),
-      listRebuildEvent_(context.ports.clock, true, false, "listRebuildEvent"),
-      probeStopEvent_(context.ports.clock, true, false, "probeStopEvent"),
-      listLock_(context.ports.clock, "listLock") {
+      engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
+  engine_.isAdmin = context.isAdmin;
   context_.options.load();
 }
 
@@ -70,11 +69,12 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
     context_.tray.SetIcon(kRestrictedIcon);
     return;
   }
-  // Adapter discovery, the take-over from the system's wireless client, the monitor
-  // thread and the first address-change request join here with the engine; until then
-  // the main page shows no adapter.
+  context_.adapters.discover();
+  // The take-over from the system's wireless client, the monitor thread, the first
+  // address-change request and each adapter's initial profile join here with the
+  // engine's rooms; the device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
-  runEvent_.set();
+  engine_.runEvent.set();
 }
 
 void CQRV3View::offerAnimationItem(FrameWindow& frame) {
@@ -100,29 +100,92 @@ void CQRV3View::onPowerEvent(uint32_t event, uint32_t data) {
 }
 
 LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
-  if (message == kWmWtsSessionChange) {
-    OnSessionChange(static_cast<uint32_t>(wParam));
-    return 0;
+  auto* adapter = reinterpret_cast<AdapterEntry*>(wParam);
+  switch (message) {
+    case kWmWtsSessionChange: OnSessionChange(static_cast<uint32_t>(wParam)); return 0;
+    case kMsgApplyDone: return OnApplyDone(reinterpret_cast<engine::ApplyRequest*>(wParam), lParam);
+    case kMsgOfferConversion: OnOfferConversion(); return 0;
+    case kMsgInfoNotice:
+    case kMsgWarningNotice:
+      OnNotice(message == kMsgWarningNotice, adapter, takeNoticeText(lParam));
+      return 0;
+    case kMsgNetworkRegained:
+    case kMsgCablePlugged:
+    case kMsgSwitchTimer:
+    case kMsgCableUnplugged:
+    case kMsgForeignJoin:
+    case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
+    case kMsgFastestFirst:
+    case kMsgShowPriority: OnDevicePriority(message); return 0;
+    case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
+    case kMsgBindingsChanged: OnBindingsChanged(); return 0;
+    case kMsgRebuildList: OnRebuildList(); return 0;
+    default: return FormView::onMessage(message, wParam, lParam);
   }
-  return FormView::onMessage(message, wParam, lParam);
 }
+
+void CQRV3View::traceReached(uint32_t message, const char* what) {
+  context_.app.traceLine("view", "WM_USER+" + std::to_string(message - kWmUser) + " " + what + ": not handled yet");
+}
+
+LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
+  const std::unique_ptr<engine::ApplyRequest> owned(request);
+  traceReached(kMsgApplyDone, "apply done");
+  return result;
+}
+
+void CQRV3View::OnOfferConversion() { traceReached(kMsgOfferConversion, "conversion offer"); }
+
+void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text) {
+  const int index = context_.adapters.indexOf(adapter);
+  std::string line = std::string(warning ? "warning" : "info") + " requested";
+  if (index >= 0) line += " for adapter " + std::to_string(index);
+  line += ": \"" + (text ? *text : std::string()) + "\" (not shown: the popup is not built yet)";
+  context_.app.traceLine("notice", line);
+}
+
+void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
+  const char* what = message == kMsgNetworkRegained ? "network regained"
+                     : message == kMsgCablePlugged  ? "cable plugged"
+                     : message == kMsgSwitchTimer   ? "switch timer"
+                     : message == kMsgCableUnplugged ? "cable unplugged"
+                     : message == kMsgForeignJoin   ? "foreign join"
+                                                    : "power event";
+  traceReached(message, what);
+}
+
+void CQRV3View::OnDevicePriority(uint32_t message) {
+  traceReached(message, message == kMsgFastestFirst ? "fastest first" : "show priority");
+}
+
+void CQRV3View::OnPageSwitch(bool mainPage) { traceReached(kMsgPageSwitch, mainPage ? "page switch (main)" : "page switch (no device)"); }
+
+void CQRV3View::OnBindingsChanged() {
+  // Pointers into the table stay valid only while their adapters keep their slots.
+  engine_.previousAdapter = nullptr;
+  context_.adapters.discover();
+  AdapterEntry* current = engine_.currentAdapter.load();
+  if (current != nullptr && context_.adapters.indexOf(current) < 0) engine_.currentAdapter = nullptr;
+}
+
+void CQRV3View::OnRebuildList() { traceReached(kMsgRebuildList, "rebuild list"); }
 
 void CQRV3View::OnSessionChange(uint32_t event) {
   if (!context_.isAdmin) return;
   switch (event) {
     case platform::kWtsConsoleConnect:
-      consoleDisconnected_ = false;
+      engine_.consoleDisconnected = false;
       onUnlock();
       break;
     case platform::kWtsSessionUnlock:
       onUnlock();
       break;
     case platform::kWtsConsoleDisconnect:
-      consoleDisconnected_ = true;
+      engine_.consoleDisconnected = true;
       break;
     case platform::kWtsSessionLock:
       deviceSelectorEnabled_ = false;
-      runEvent_.reset();
+      engine_.runEvent.reset();
       context_.driver.closeDevice();
       context_.app.traceLine("driver", "closed (session locked)");
       break;
@@ -132,7 +195,7 @@ void CQRV3View::OnSessionChange(uint32_t event) {
 }
 
 void CQRV3View::onUnlock() {
-  if (consoleDisconnected_) return;
+  if (engine_.consoleDisconnected) return;
   if (!context_.driver.reopenDevice()) {
     context_.app.messageBoxes().show(handle(), context_.catalogue.text(kMsgReopenFailed), "Quorvane", kMbOk);
     context_.app.postQuit(-1);
@@ -140,7 +203,7 @@ void CQRV3View::onUnlock() {
   }
   context_.app.traceLine("driver", "reopened");
   if (auto binding = context_.driver.bindingChangeEvent()) binding->set();
-  runEvent_.set();
+  engine_.runEvent.set();
   deviceSelectorEnabled_ = true;
 }
 
@@ -152,7 +215,7 @@ void CQRV3View::onDestroy() {
 void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  runEvent_.reset();
+  engine_.runEvent.reset();
   // The wired probe and the monitor thread stop here once they exist.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();

@@ -4,6 +4,9 @@
 
 #include "framework/messages.h"
 
+#include <memory>
+#include <string>
+
 namespace qrv::ui {
 
 using framework::kWmUser;
@@ -24,6 +27,17 @@ inline constexpr uint32_t kMsgPageSwitch = kWmUser + 13;      ///< send: 1 main 
 inline constexpr uint32_t kMsgBindingsChanged = kWmUser + 14; ///< send: enumerate the adapters again
 inline constexpr uint32_t kMsgRebuildList = kWmUser + 15;     ///< send: rebuild the profile list
 inline constexpr uint32_t kMsgPowerEvent = kWmUser + 16;      ///< post: power event, event data
+
+/// The long parameter of WM_USER+4 and +5: a copy of the notice text that the handler
+/// takes over and frees, so the sender may reuse its own buffer at once. A sender whose
+/// post fails frees it again with takeNoticeText.
+inline framework::LParam noticeTextParam(std::string text) {
+  return reinterpret_cast<framework::LParam>(new std::string(std::move(text)));
+}
+/// Takes the notice text of a WM_USER+4 or +5 over (null for 0).
+inline std::unique_ptr<std::string> takeNoticeText(framework::LParam lParam) {
+  return std::unique_ptr<std::string>(reinterpret_cast<std::string*>(lParam));
+}
 
 /// The system's messages the frame and view handle (WM_POWERBROADCAST is the framework's).
 using framework::kWmPowerBroadcast;

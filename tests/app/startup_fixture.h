@@ -85,8 +85,8 @@ class StartupTest : public ::testing::Test {
     app_->menus().setChooser(&choices_);
     ports_ = std::make_unique<ProgramPorts>(ProgramPorts{
         clock_, trace_, *registry_, handles_, notebook_->machineFacts(), notebook_->deviceFiles(),
-        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), dir_->path(), commandLine,
-        dir_->path()});
+        notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), notebook_->ipHelper(),
+        notebook_->bindingOrder(), dir_->path(), commandLine, dir_->path()});
     program_ = std::make_unique<CQRV3App>(*app_, *ports_);
     return program_->InitInstance();
   }

@@ -417,5 +417,51 @@ TEST_F(StartupTest, DriverChannelRidesOutNotReadyRepliesOfTheNotebook) {
   }
 }
 
+TEST_F(StartupTest, TheInitialUpdateFindsTheAdaptersAndABindingChangeFindsThemAgain) {
+  ASSERT_EQ(start(notebook("", "", R"(
+[[adapters]]
+id = "late"
+guid = "{00000000-1111-2222-3333-444444444444}"
+description = "PCMCIA Ethernet"
+kind = "wired"
+present = false
+
+[[timeline]]
+at_ms = 1000
+action = "add_adapter"
+adapter = "late"
+)")),
+            StartResult::running);
+  netconfig::AdapterTable& table = program_->adapters();
+  ASSERT_EQ(table.count(), 2u);
+  EXPECT_EQ(table.at(0).wireless.load(), 1u);
+  EXPECT_EQ(table.at(1).wireless.load(), 0u);
+  EXPECT_EQ(traced("adapter").front(), "adapter: found 2");
+  ui::CQRV3View& view = *program_->view();
+  view.engine().currentAdapter = &table.at(1);
+  runFor(1500);
+  // The monitor sends this when the driver signals the change.
+  view.send(ui::kMsgBindingsChanged);
+  ASSERT_EQ(table.count(), 3u);
+  EXPECT_EQ(table.at(2).description.get(), "PCMCIA Ethernet");
+  EXPECT_EQ(view.engine().currentAdapter.load(), &table.at(1)) << "the shown adapter kept its slot";
+}
+
+TEST_F(StartupTest, ANoticeKeepsItsOwnTextWhenTheSenderReusesItsBuffer) {
+  ASSERT_EQ(start(notebook()), StartResult::running);
+  ui::CQRV3View& view = *program_->view();
+  netconfig::AdapterEntry* wlan = &program_->adapters().at(0);
+  std::string buffer = "first notice";
+  view.post(ui::kMsgInfoNotice, reinterpret_cast<framework::WParam>(wlan), ui::noticeTextParam(buffer));
+  buffer = "second notice";
+  view.post(ui::kMsgWarningNotice, reinterpret_cast<framework::WParam>(wlan), ui::noticeTextParam(buffer));
+  buffer.clear();
+  runFor(10);
+  const std::vector<std::string> notices = traced("notice");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_NE(notices[0].find("info requested for adapter 0: \"first notice\""), std::string::npos) << notices[0];
+  EXPECT_NE(notices[1].find("warning requested for adapter 0: \"second notice\""), std::string::npos) << notices[1];
+}
+
 }  // namespace
 }  // namespace qrv::app::testing

@@ -3,6 +3,7 @@
 #include "framework_fixture.h"
 
 #include "framework/form.h"
+#include "framework/message_queue.h"
 #include "platform/real_clock.h"
 #include "platform/thread.h"
 
@@ -15,6 +16,39 @@ namespace qrv::framework::testing {
 namespace {
 
 class MessageLoopTest : public FrameworkTest {};
+
+// The loop waits on the queue's ready event whenever the queue looks empty, so the event
+// must never stay set on an empty queue: the loop would spin without letting time move.
+// A worker puts while the user-interface side takes the way the dispatcher does (looking
+// at the size first); after every round the event must say what the queue holds.
+TEST(MessageQueueTest, ReadyEventNeverStaysSetOnAnEmptyQueue) {
+  platform::RealClock clock;
+  MessageQueue queue(clock);
+  constexpr int kRounds = 20000;
+  constexpr int kItemsPerRound = 3;
+  std::atomic<int> go{-1}, finished{-1};
+  std::thread producer([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      while (go.load() != round) std::this_thread::yield();
+      for (int i = 0; i < kItemsPerRound; ++i) queue.put(QueueItem{});
+      finished.store(round);
+    }
+  });
+  int stale = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    go.store(round);
+    for (int taken = 0; taken < kItemsPerRound;) {
+      for (size_t n = queue.size(); n > 0; --n) {
+        QueueItem item;
+        if (queue.takeOne(&item)) ++taken;
+      }
+    }
+    while (finished.load() != round) std::this_thread::yield();
+    if (queue.readyEvent().isSet() != queue.pending()) ++stale;
+  }
+  producer.join();
+  EXPECT_EQ(stale, 0) << "rounds that left the ready event out of step with the queue";
+}
 
 TEST_F(MessageLoopTest, PostFromWorkerDoesNotWaitAndArrivesWithItsParameters) {
   auto w = makeTopLevel(*app_, "Target", "t");

@@ -9,9 +9,15 @@
 #include "framework/runner_options.h"
 #include "platform/thread.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 
+#include <algorithm>
 #include <deque>
+#include <tuple>
 
 namespace qrv::framework::testing {
 namespace {
@@ -31,6 +37,7 @@ class ScriptedAnswers : public MessageBoxAnswers {
 
 class MessageBoxTest : public FrameworkTest {
  protected:
+  explicit MessageBoxTest(uint16_t language = 1033) : FrameworkTest(language) {}
   void SetUp() override {
     FrameworkTest::SetUp();
     app_->messageBoxes().setAnswers(&answers_);
@@ -87,6 +94,56 @@ TEST_F(MessageBoxTest, AnOpenBoxKeepsTheLoopRunningAndAWorkerWaitsForIt) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().substr(0, 20), "       1.000 msgbox:");
   (void)start;
+}
+
+// The buttons of an open box, read off the box on the screen while the loop runs.
+struct BoxLabelCase {
+  uint16_t language;
+  uint32_t flags;
+  std::vector<std::string> labels;
+};
+
+class MessageBoxLabelTest : public MessageBoxTest, public ::testing::WithParamInterface<BoxLabelCase> {
+ public:
+  MessageBoxLabelTest() : MessageBoxTest(GetParam().language) {}
+};
+
+void PrintTo(const BoxLabelCase& c, std::ostream* os) { *os << c.language << "/" << c.flags; }
+
+TEST_P(MessageBoxLabelTest, StandardButtonsFollowTheInterfaceLanguage) {
+  answers_.script = {{kIdOk, 100}};
+  std::vector<std::string> seen;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr || !box->isVisible()) continue;
+      for (QAbstractButton* b : box->buttons()) seen.push_back(b->text().toStdString());
+    }
+  });
+  app_->messageBoxes().show(0, "text", "caption", GetParam().flags);
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> expected = GetParam().labels;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MessageBoxLabelTest,
+                         ::testing::Values(BoxLabelCase{1042, kMbOk, {"확인"}},
+                                           BoxLabelCase{1042, kMbYesNo, {"예", "아니요"}},
+                                           BoxLabelCase{1033, kMbOk, {"OK"}},
+                                           BoxLabelCase{1033, kMbYesNo, {"Yes", "No"}}));
+
+TEST(StandardButtonText, EveryStandardButtonHasBothLabels) {
+  const std::vector<std::tuple<int, std::string, std::string>> table = {
+      {kIdOk, "확인", "OK"},          {kIdCancel, "취소", "Cancel"}, {kIdAbort, "중단", "Abort"},
+      {kIdRetry, "다시 시도", "Retry"}, {kIdIgnore, "무시", "Ignore"}, {kIdYes, "예", "Yes"},
+      {kIdNo, "아니요", "No"},
+  };
+  for (const auto& [id, korean, english] : table) {
+    EXPECT_EQ(standardButtonText(id, 1042), korean) << id;
+    EXPECT_EQ(standardButtonText(id, 1033), english) << id;
+  }
+  EXPECT_STREQ(standardButtonText(99, 1042), "");
 }
 
 TrayRecord trayChange(WindowHandle window, uint32_t id, uint32_t flags) {
