@@ -1,20 +1,28 @@
 // Quorvane's entry. The runner takes its own options off the command line (--headless,
-// --scenario, --machine, --until, --trace, --screenshots); the program gets the rest,
-// where it looks for its autostart flag. The program runs against the simulated notebook
-// the scenario describes (the built-in one when none is named).
+// --scenario, --machine, --until, --trace, --screenshots, --help, --version); the program
+// gets the rest, where it looks for its autostart flag. The program runs against the
+// simulated notebook the scenario describes (the built-in one when none is named).
 
 #include "app/notebook_seam.h"
+#include "app/program_options.h"
 #include "app/qrv3_app.h"
 #include "framework/application.h"
 #include "framework/runner.h"
 #include "platform/machine_facts.h"
+#include "platform/process_start.h"
 #include "ui/program_resources.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
 using namespace qrv;
+
+// The version the program shows in its About box and error captions.
+constexpr std::string_view kVersion = "3.0107.0216.01";
 
 class QuorvaneProgram final : public framework::RunnerProgram {
  public:
@@ -52,6 +60,18 @@ class QuorvaneProgram final : public framework::RunnerProgram {
     ports_.reset();
   }
 
+  std::string version() const override { return "quorvane " + std::string(kVersion); }
+
+  std::string usage() const override {
+    return "  " + std::string(app::StartWithWindows::kAutostartFlag) +
+           "  started at log-on from the Run entry: the main window stays\n"
+           "                     hidden and the program lives in the tray (matched anywhere\n"
+           "                     in the command line, letter case as written)\n"
+           "A headless run without --machine works in a fresh machine directory that is\n"
+           "removed at its end; an interactive one in quorvane/machine under $XDG_DATA_HOME\n"
+           "(~/.local/share when unset).\n";
+  }
+
  private:
   app::NotebookSeam& seam_;
   std::unique_ptr<app::ProgramPorts> ports_;
@@ -61,6 +81,11 @@ class QuorvaneProgram final : public framework::RunnerProgram {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before Qt starts: it looks for the runtime directory as it comes up.
+  std::string warning;
+  if (!platform::prepareProcess(&warning)) {
+    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quorvane", warning.c_str());
+  }
   app::NotebookSeam seam;
   QuorvaneProgram program(seam);
   return framework::Runner::main(argc, argv, program, &seam);

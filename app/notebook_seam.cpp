@@ -1,15 +1,37 @@
 #include "app/notebook_seam.h"
 
+#include "platform/machine_dir.h"
 #include "sim/scenario_parser.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace qrv::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether `path` can be opened for reading; else `why` gets the system's reason. A FIFO
+// is opened without waiting for a writer: whether such a file will do is the loader's call.
+bool readable(const std::string& path, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *why = "cannot read the scenario " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
 
 NotebookSeam::~NotebookSeam() { release(); }
 
@@ -33,9 +55,9 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
   clock_ = &clock;
   trace_ = &trace;
   machineDir_ = options.machineDir.empty() ? defaultMachineDir(options.headless, &temporaryDir_) : options.machineDir;
-  std::error_code ec;
-  fs::create_directories(machineDir_, ec);
-  ::chmod(machineDir_.c_str(), 0700);  // the store, the key and the instance socket are the user's alone
+  // Made owner-only when we make it; an existing directory keeps its modes, and one that
+  // other users can write into is refused (the run ends as for a bad option).
+  if (!platform::MachineDirectory::prepare(machineDir_, error)) return false;
   if (platform::Registry::open(machineDir_, registry_) != platform::ERROR_SUCCESS) {
     *error = "cannot open the registry store in " + machineDir_;
     return false;
@@ -46,6 +68,10 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
   }
   sim::Scenario scenario;
   std::string why;
+  if (!options.scenario.empty() && !readable(options.scenario, &why)) {
+    *error = why;
+    return false;
+  }
   const bool loaded = options.scenario.empty() ? sim::ScenarioParser::loadDefault(scenario, why)
                                                : sim::ScenarioParser::loadFile(options.scenario, scenario, why);
   if (!loaded) {
@@ -59,6 +85,15 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
 void NotebookSeam::start(framework::RunContext& context) {
   framework::ScreenshotRequests* shots = &context.screenshots;
   notebook_->changes().setScreenshotHook([shots](const std::string& label) { shots->requestScreenshot(label); });
+  notebook_->startTimeline();
+}
+
+uint64_t NotebookSeam::timelineLengthMs() const {
+  uint64_t last = 0;
+  if (notebook_) {
+    for (const sim::TimelineEvent& e : notebook_->scenario().timeline) last = std::max(last, e.atMs);
+  }
+  return last;
 }
 
 void NotebookSeam::stop() {

@@ -27,6 +27,7 @@ class NotebookSeam final : public framework::ScenarioSeam, private framework::Me
   platform::Desktop* desktop() override { return notebook_ ? &notebook_->desktop() : nullptr; }
   framework::MessageBoxAnswers* answers() override { return this; }
   void start(framework::RunContext& context) override;
+  uint64_t timelineLengthMs() const override;
   void stop() override;
   /// The run is over and the program's handles are closed: the notebook goes.
   void release() override;

@@ -87,6 +87,9 @@ void ProgramOptions::load() {
 }
 
 void ProgramOptions::save() {
+  // One commit for the nine values (one disk flush instead of one per value); a value
+  // that cannot be written still leaves the others saved, as before.
+  Registry::Transaction options(registry_);
   HKEY key = 0;
   if (registry_.openKey(HKEY_USERS, kRootKeyPath, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
       registry_.createKey(HKEY_USERS, kRootKeyPath, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
@@ -102,6 +105,7 @@ void ProgramOptions::save() {
   writeDword(registry_, key, "DisablePopup", static_cast<uint32_t>(disablePopup.load()));
   writeDword(registry_, key, "Scheme", static_cast<uint32_t>(scheme.load()));
   registry_.closeKey(key);
+  if (options.ok()) options.commit();
 }
 
 void ProgramOptions::saveManualSwitch() {

@@ -23,8 +23,8 @@ class ProgramOptions {
   /// Sets every option to its default, then reads the root key (missing or unreadable
   /// values keep their defaults) and normalises ManualSwitch, DisablePopup and Scheme.
   void load();
-  /// Writes every option except ManualSwitch; creates the root key when missing.
-  /// Registry failures are silent.
+  /// Writes every option except ManualSwitch in one registry transaction; creates the
+  /// root key when missing. Registry failures are silent.
   void save();
   /// Writes ManualSwitch alone, only when the root key exists.
   void saveManualSwitch();

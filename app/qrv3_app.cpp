@@ -3,6 +3,8 @@
 #include "framework/application.h"
 #include "netconfig/wireless_service.h"
 
+#include <cstdio>
+
 namespace qrv::app {
 
 using namespace qrv::framework;
@@ -40,10 +42,15 @@ bool CQRV3App::takeInstanceMutex() {
     return false;
   }
   if (r == NamedMutex::Result::acquired) {
+    std::string why;
     instanceListener_ = platform::InstanceListener::start(
-        ports_.machineDir, kInstanceMutexName, [this](platform::InstanceListener::Request) {
-          app_.postCall([this] { bringForward(); });
-        });
+        ports_.machineDir, kInstanceMutexName,
+        [this](platform::InstanceListener::Request) { app_.postCall([this] { bringForward(); }); }, &why);
+    if (!instanceListener_) {
+      // The run goes on; only a second start can no longer bring this one forward.
+      ports_.trace.add("instance", "no single-instance socket: " + why);
+      std::fprintf(stderr, "quorvane: a second start cannot reach this one: %s\n", why.c_str());
+    }
   }
   return true;
 }

@@ -33,7 +33,7 @@ void DriverChannel::createEvents() {
 bool DriverChannel::openDevice() {
   CriticalSectionLock hold(requestLock_);
   if (device_) return true;
-  return ports_.devices.open(kDevicePath, device_) == platform::kErrorNone;
+  return ports_.devices.open(kDevicePath, device_) == platform::ERROR_SUCCESS;
 }
 
 bool DriverChannel::open() {
@@ -107,7 +107,7 @@ std::optional<std::vector<uint8_t>> DriverChannel::request(std::string_view adap
       const auto* data = buffer_.data() + DriverRequest::kDataOffset;
       return std::vector<uint8_t>(data, data + length);
     }
-    if (device_->lastError() != platform::kErrorNotReady) return std::nullopt;
+    if (device_->lastError() != platform::ERROR_NOT_READY) return std::nullopt;
     if (attempt + 1 < kAttempts) ports_.clock.sleep(kRequestRetryMs);
   }
   return std::nullopt;
@@ -140,12 +140,12 @@ bool DriverChannel::writeFrame(const std::shared_ptr<platform::OverlappedIo>& io
       if (device_->writeFrame(io, length)) return true;
       error = device_->lastError();
     }
-    if (error == platform::kErrorNone) return true;
-    if (error == platform::kErrorIoPending) {
+    if (error == platform::ERROR_SUCCESS) return true;
+    if (error == platform::ERROR_IO_PENDING) {
       io->event().wait(platform::kInfinite);
-      return io->status() == platform::kErrorNone;
+      return io->status() == platform::ERROR_SUCCESS;
     }
-    if (error != platform::kErrorNotReady) return false;
+    if (error != platform::ERROR_NOT_READY) return false;
     ports_.clock.sleep(kFrameRetryMs);
   }
   // Three not-ready replies: the frame never went out, so this is a failure.

@@ -44,7 +44,9 @@ struct DriverRequest {
   static bool fill(std::span<uint8_t> buffer, std::string_view adapterName,
                    std::span<const uint8_t> payload, uint32_t dataLength);
 
-  /// The UTF-16LE form of a UTF-8 name; false on malformed UTF-8.
+  /// The UTF-16 form of a UTF-8 name. False, with `out` empty, on anything but
+  /// well-formed UTF-8: stray continuation bytes, truncated sequences, overlong forms
+  /// (C0 80), encoded surrogates (ED A0 80) and values past U+10FFFF.
   static bool toUtf16le(std::string_view utf8, std::u16string& out);
 
   static uint32_t readDword(std::span<const uint8_t> bytes, size_t offset) {

@@ -14,6 +14,10 @@ void RealSleeper::sleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void RealSleeper::sleepUs(long microseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
 void AppClock::start(TimeSource& source) {
     source_ = &source;
     startedAt_ = source.nowSeconds();

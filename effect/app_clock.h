@@ -17,6 +17,12 @@ class Sleeper {
 public:
     virtual ~Sleeper() = default;
     virtual void sleepMs(int milliseconds) = 0;
+    /// A finer sleep, for waits that end at a given moment (the display's refresh).
+    /// By default the nearest whole number of milliseconds.
+    virtual void sleepUs(long microseconds) {
+        int ms = static_cast<int>((microseconds + 500) / 1000);
+        if (ms > 0) sleepMs(ms);
+    }
 };
 
 /// The steady clock of the machine.
@@ -29,6 +35,7 @@ public:
 class RealSleeper final : public Sleeper {
 public:
     void sleepMs(int milliseconds) override;
+    void sleepUs(long microseconds) override;
 };
 
 /// Time set by hand (tools, tests, benchmarks).

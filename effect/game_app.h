@@ -94,6 +94,9 @@ public:
     void setTimeSource(TimeSource* source);
     void setSleeper(Sleeper* sleeper);
     void setRandom(RandomSource* random);
+    /// The time source and sleeper in use, for the loop's pacing.
+    TimeSource& timeSource() { return *time_; }
+    Sleeper& sleeper() { return *sleeper_; }
     /// Seeds the built-in random source.
     void seedRandom(uint32_t seed) { ownRandom_.seed(seed); }
     /// Frames are cleared with this colour (0x00RRGGBB).
@@ -119,22 +122,16 @@ public:
     void requestPause() { pauseRequested_ = true; }
     /// Frame thread: applies a pending pause request; true when one was applied.
     bool applyPauseRequest();
-    /// Forgets a pause or close request left over from a stop without a running loop.
-    void clearRequests() {
-        pauseRequested_ = false;
-        closeRequested_ = false;
-    }
-
-    /// Any thread: asks the running loop to close its window (the stop sequence), or
-    /// makes the next start give up when it comes before the window exists.
-    void requestClose() { closeRequested_ = true; }
-    bool closeRequested() const { return closeRequested_; }
+    /// Forgets a pause request left over from a stop that found no loop running (the
+    /// stop itself is kept by the port and ends the next start).
+    void clearPauseRequest() { pauseRequested_ = false; }
 
     /// The hardware flag of the start call (1 or 0), for the scene's configuration.
     void setHardwareFlag(int flag) { hardwareFlag_ = flag; }
     int hardwareFlag() const { return hardwareFlag_; }
 
-    /// The port through which other threads reach the running loop.
+    /// The port through which other threads reach the running loop, and which keeps a
+    /// stop that comes before the loop runs.
     MessagePort& port() { return port_; }
 
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
@@ -177,7 +174,6 @@ private:
     std::vector<std::string> log_;
     MessagePort port_;
     std::atomic<bool> pauseRequested_{false};
-    std::atomic<bool> closeRequested_{false};
     int hardwareFlag_ = 1;
     uint32_t clearColour_ = 0;
     double lastFrameTime_ = 0;

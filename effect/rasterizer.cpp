@@ -1,33 +1,45 @@
 #include "rasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace tunnelux {
 namespace {
 
 constexpr int kMaxPolygon = 12;
 constexpr float kMinW = 1e-5f;
+constexpr int kLayers = 2;
 
-ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+// A clip-space corner with the texture coordinates of up to two layers.
+struct LayeredVertex {
+    Vec4 pos;
+    Vec4 color;
+    float u[kLayers] = {0, 0}, v[kLayers] = {0, 0};
+};
+
+LayeredVertex lerp(const LayeredVertex& a, const LayeredVertex& b, float t) {
     auto mix = [t](float x, float y) { return x + (y - x) * t; };
-    ClipVertex r;
+    LayeredVertex r;
     for (int i = 0; i < 4; ++i) {
         r.pos[i] = mix(a.pos[i], b.pos[i]);
         r.color[i] = mix(a.color[i], b.color[i]);
     }
-    r.u = mix(a.u, b.u);
-    r.v = mix(a.v, b.v);
+    for (int l = 0; l < kLayers; ++l) {
+        r.u[l] = mix(a.u[l], b.u[l]);
+        r.v[l] = mix(a.v[l], b.v[l]);
+    }
     return r;
 }
 
 // Keeps the part of the polygon where dist(v) >= 0 (Sutherland-Hodgman, one plane).
 template <typename Dist>
-int clipPolygon(const ClipVertex* in, int n, ClipVertex* out, Dist dist) {
+int clipPolygon(const LayeredVertex* in, int n, LayeredVertex* out, Dist dist) {
     int m = 0;
     for (int i = 0; i < n; ++i) {
-        const ClipVertex& cur = in[i];
-        const ClipVertex& nxt = in[(i + 1) % n];
+        const LayeredVertex& cur = in[i];
+        const LayeredVertex& nxt = in[(i + 1) % n];
         float dc = dist(cur), dn = dist(nxt);
         if (dc >= 0 && m < kMaxPolygon) out[m++] = cur;
         if ((dc >= 0) != (dn >= 0) && m < kMaxPolygon) out[m++] = lerp(cur, nxt, dc / (dc - dn));
@@ -35,23 +47,22 @@ int clipPolygon(const ClipVertex* in, int n, ClipVertex* out, Dist dist) {
     return m;
 }
 
+// A corner after the divide; what is interpolated is premultiplied by 1 / w.
 struct ScreenVertex {
     float x, y, z, iw;
-    float r, g, b, a, u, v;  // premultiplied by iw
+    F4 colour;  // blue, green, red, alpha
+    F4 tex;     // u and v of layer 0, then of layer 1
 };
 
-ScreenVertex toScreen(const ClipVertex& c, int width, int height) {
+ScreenVertex toScreen(const LayeredVertex& c, int width, int height) {
     ScreenVertex s;
     s.iw = 1.0f / c.pos.w;
     s.x = (c.pos.x * s.iw + 1.0f) * 0.5f * static_cast<float>(width);
     s.y = (1.0f - c.pos.y * s.iw) * 0.5f * static_cast<float>(height);
     s.z = c.pos.z * s.iw;
-    s.r = c.color.x * s.iw;
-    s.g = c.color.y * s.iw;
-    s.b = c.color.z * s.iw;
-    s.a = c.color.w * s.iw;
-    s.u = c.u * s.iw;
-    s.v = c.v * s.iw;
+    F4 iw = F4::splat(s.iw);
+    s.colour = F4::set(c.color.z, c.color.y, c.color.x, c.color.w) * iw;
+    s.tex = F4::set(c.u[0], c.v[0], c.u[1], c.v[1]) * iw;
     return s;
 }
 
@@ -67,12 +78,16 @@ float blendFactor(BlendFactor f, float srcAlpha) {
 
 bool isTopLeft(float dx, float dy) { return (dy == 0 && dx > 0) || dy < 0; }
 
-int chooseLod(const Texture* tex, const ScreenVertex* v, float screenArea) {
+// Level of detail from the texel area the triangle covers per pixel of screen area;
+// `layer` picks the texture coordinates.
+int chooseLod(const Texture* tex, const ScreenVertex* v, int layer, float screenArea) {
     if (!tex || tex->levelCount() <= 1) return 0;
     float u[3], w[3];
     for (int i = 0; i < 3; ++i) {
-        u[i] = v[i].u / v[i].iw * static_cast<float>(tex->width());
-        w[i] = v[i].v / v[i].iw * static_cast<float>(tex->height());
+        float tu = layer == 0 ? v[i].tex.lane0() : v[i].tex.lane2();
+        float tv = layer == 0 ? v[i].tex.lane1() : v[i].tex.lane3();
+        u[i] = tu / v[i].iw * static_cast<float>(tex->width());
+        w[i] = tv / v[i].iw * static_cast<float>(tex->height());
     }
     float texelArea = std::fabs((u[1] - u[0]) * (w[2] - w[0]) - (w[1] - w[0]) * (u[2] - u[0]));
     float ratio = texelArea / std::max(screenArea, 1e-6f);
@@ -80,59 +95,147 @@ int chooseLod(const Texture* tex, const ScreenVertex* v, float screenArea) {
     return static_cast<int>(0.5f * std::log2(ratio) + 0.5f);
 }
 
-struct PixelContext {
-    FrameBuffer& fb;
-    const RenderStates& st;
-    const Texture* tex;
-    int lod;
-    RasterStats& stats;
+// What a layer's pixel pipeline does, as template flags, so that each combination
+// runs without tests of states it does not use.
+enum PipelineFlag : unsigned {
+    kTextured = 1,
+    kDepthTest = 2,
+    kDepthWrite = 4,   // only with kDepthTest
+    kBlend = 8,
+    kAdditive = 16,    // with kBlend: both factors one
+    kAlphaTest = 32,
+    kFlagCount = 64,
 };
 
-void shadePixel(PixelContext& ctx, size_t idx, float z, float r, float g, float b, float a, float u, float v) {
-    const RenderStates& st = ctx.st;
-    if (st.zEnable && z > ctx.fb.depth[idx]) return;
-    float alpha = a;
-    if (ctx.tex) {
-        Vec4 t = ctx.tex->sample(u, v, ctx.lod);
-        r *= t.x;
-        g *= t.y;
-        b *= t.z;
-        alpha = t.w;
-    }
-    if (st.alphaTest && alpha * 255.0f <= static_cast<float>(st.alphaRef)) return;
-    uint32_t& dst = ctx.fb.color[idx];
+unsigned pipelineFlags(const RenderStates& st, const Texture* tex) {
+    unsigned f = 0;
+    if (tex && tex->levelCount() > 0) f |= kTextured;
+    if (st.zEnable) f |= kDepthTest | (st.zWrite ? kDepthWrite : 0u);
     if (st.alphaBlend) {
-        float sf = blendFactor(st.srcBlend, alpha), df = blendFactor(st.destBlend, alpha);
-        r = r * sf + static_cast<float>((dst >> 16) & 0xFF) / 255.0f * df;
-        g = g * sf + static_cast<float>((dst >> 8) & 0xFF) / 255.0f * df;
-        b = b * sf + static_cast<float>(dst & 0xFF) / 255.0f * df;
+        f |= kBlend;
+        if (st.srcBlend == BlendFactor::One && st.destBlend == BlendFactor::One) f |= kAdditive;
     }
-    auto to8 = [](float x) { return static_cast<uint32_t>(std::clamp(x, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    dst = (to8(r) << 16) | (to8(g) << 8) | to8(b);
-    if (st.zEnable && st.zWrite) ctx.fb.depth[idx] = z;
-    ++ctx.stats.pixelsWritten;
+    if (st.alphaTest) f |= kAlphaTest;
+    return f;
 }
 
-void fillTriangle(FrameBuffer& fb, const RenderStates& st, const Texture* tex, ScreenVertex v0, ScreenVertex v1,
-                  ScreenVertex v2, RasterStats& stats) {
-    float area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
-    if (area == 0 || !std::isfinite(area)) return;
-    if ((st.cull == CullMode::CounterClockwise && area < 0) || (st.cull == CullMode::Clockwise && area > 0)) return;
-    if (area < 0) {
-        std::swap(v1, v2);
-        area = -area;
+struct LayerContext {
+    TextureLevelView level;
+    BlendFactor srcBlend = BlendFactor::One, destBlend = BlendFactor::Zero;
+    float alphaRef = 0;
+};
+
+LayerContext layerContext(const RenderStates& st, const Texture* tex, int lod) {
+    LayerContext c;
+    if (tex) c.level = tex->view(lod);
+    c.srcBlend = st.srcBlend;
+    c.destBlend = st.destBlend;
+    c.alphaRef = static_cast<float>(st.alphaRef);
+    return c;
+}
+
+// The byte values divided by 255, as a table: the same bits as dividing, without the
+// division's latency.
+struct UnitTable {
+    float value[256];
+    constexpr UnitTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = static_cast<float>(i) / 255.0f;
     }
-    ++stats.trianglesDrawn;
-    const ScreenVertex vs[3] = {v0, v1, v2};
-    PixelContext ctx{fb, st, tex, chooseLod(tex, vs, area), stats};
+};
+constexpr UnitTable kUnit;
 
-    int minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
-    int maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
-    int minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
-    int maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
-    if (minX > maxX || minY > maxY) return;
+// The colour bytes of `c` (blue, green, red, alpha from the low byte up) over 255.
+TUNNELUX_INLINE F4 unitBytes(uint32_t c) {
+    return F4::set(kUnit.value[c & 0xFF], kUnit.value[(c >> 8) & 0xFF], kUnit.value[(c >> 16) & 0xFF],
+                   kUnit.value[c >> 24]);
+}
 
-    // Edge k is opposite vertex k; its function is that vertex's barycentric weight times area.
+// One pixel through a layer: depth test, texture (modulating the diffuse colour, alpha
+// from the texture), alpha test, blending, writes. `colour` is blue, green, red, alpha.
+// `texels` holds where the layer's sample `k` falls.
+template <unsigned F>
+TUNNELUX_INLINE bool shade(const LayerContext& L, uint32_t& dst, float& depth, float z, F4 colour,
+                           const TexelPositions& texels, int k) {
+    if ((F & kDepthTest) && z > depth) return false;
+    float alpha;
+    if (F & kTextured) {
+        F4 t = fetchBilinear(L.level, texels, k);
+        alpha = t.lane3();
+        colour = colour * t;
+    } else {
+        alpha = colour.lane3();
+    }
+    if ((F & kAlphaTest) && alpha * 255.0f <= L.alphaRef) return false;
+    if (F & kBlend) {
+        F4 d = unitBytes(dst);
+        if (F & kAdditive) colour = colour + d;
+        else
+            colour =
+                colour * F4::splat(blendFactor(L.srcBlend, alpha)) + d * F4::splat(blendFactor(L.destBlend, alpha));
+    }
+    dst = packUnit(colour) & 0xFFFFFFu;
+    if (F & kDepthWrite) depth = z;
+    return true;
+}
+
+// A triangle ready to fill: corners with positive area, its pixel box and the
+// contexts of its layers.
+struct Fill {
+    FrameBuffer* fb;
+    ScreenVertex v[3];
+    float area;
+    int minX, maxX, minY, maxY;
+    LayerContext layer[kLayers];
+    F4 levelSizes;  // width and height of each layer's level, for texelPositions
+    RasterStats* stats;
+};
+
+constexpr unsigned kNoLayer = kFlagCount;
+
+// The covered pixels of one row: n from lo to hi counts pixels from the box's left
+// column. Edge k is at e[k] + n * step[k] there; a pixel centre is inside where every
+// edge is positive, or zero on a top or left edge.
+struct RowSpan {
+    int lo, hi;
+};
+
+RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int last) {
+    auto inside = [&](int k, int n) {
+        float value = e[k] + static_cast<float>(n) * step[k];
+        return value > 0 || (value == 0 && topLeft[k]);
+    };
+    RowSpan span{0, last};
+    for (int k = 0; k < 3 && span.lo <= span.hi; ++k) {
+        if (step[k] == 0) {
+            if (!inside(k, 0)) span.hi = -1;
+            continue;
+        }
+        // Where the edge crosses the row, then the exact boundary next to it (the
+        // edge value only grows, or only shrinks, along the row).
+        float cross = std::clamp(-e[k] / step[k], -1.0f, static_cast<float>(last) + 1.0f);
+        int n = static_cast<int>(cross);  // towards zero; the walks below settle it exactly
+        if (step[k] > 0) {
+            while (n > 0 && inside(k, n - 1)) --n;
+            while (n <= last && !inside(k, n)) ++n;
+            span.lo = std::max(span.lo, n);
+        } else {
+            while (n < last && inside(k, n + 1)) ++n;
+            while (n >= 0 && !inside(k, n)) --n;
+            span.hi = std::min(span.hi, n);
+        }
+    }
+    return span;
+}
+
+// Fills the triangle row by row over exact spans (edge k is opposite corner k; its
+// value is that corner's barycentric weight times the area). What is interpolated is
+// evaluated at each span's first pixel from the weights and stepped from there by
+// its change per pixel. Each covered pixel goes through layer 0, then through layer 1
+// unless F1 is kNoLayer.
+template <unsigned F0, unsigned F1>
+void fillTriangle(const Fill& f) {
+    constexpr bool kAnyTexture = (F0 & kTextured) || (F1 != kNoLayer && (F1 & kTextured));
+    const ScreenVertex &v0 = f.v[0], &v1 = f.v[1], &v2 = f.v[2];
     const ScreenVertex* ea[3] = {&v1, &v2, &v0};
     const ScreenVertex* eb[3] = {&v2, &v0, &v1};
     float stepX[3];
@@ -142,42 +245,171 @@ void fillTriangle(FrameBuffer& fb, const RenderStates& st, const Texture* tex, S
         stepX[k] = -dy;
         topLeft[k] = isTopLeft(dx, dy);
     }
-    float invArea = 1.0f / area;
-    for (int y = minY; y <= maxY; ++y) {
-        float py = static_cast<float>(y) + 0.5f, px0 = static_cast<float>(minX) + 0.5f;
+    const float invArea = 1.0f / f.area;
+    const float d0 = stepX[0] * invArea, d1 = stepX[1] * invArea, d2 = stepX[2] * invArea;
+    const float dIw = d0 * v0.iw + d1 * v1.iw + d2 * v2.iw, dZ = d0 * v0.z + d1 * v1.z + d2 * v2.z;
+    const F4 D0 = F4::splat(d0), D1 = F4::splat(d1), D2 = F4::splat(d2);
+    const F4 dColour = D0 * v0.colour + D1 * v1.colour + D2 * v2.colour;
+    const F4 dTex = D0 * v0.tex + D1 * v1.tex + D2 * v2.tex;
+    // Local copies: the compiler need not reload them after every pixel store.
+    const LayerContext layer0 = f.layer[0], layer1 = f.layer[F1 != kNoLayer ? 1 : 0];
+    const F4 levelSizes = f.levelSizes;
+    uint32_t* const colourBuffer = f.fb->color.data();
+    float* const depthBuffer = f.fb->depth.data();
+    const size_t width = static_cast<size_t>(f.fb->width);
+    const int last = f.maxX - f.minX;
+    long written = 0;
+    for (int y = f.minY; y <= f.maxY; ++y) {
+        float py = static_cast<float>(y) + 0.5f, px0 = static_cast<float>(f.minX) + 0.5f;
         float e[3];
         for (int k = 0; k < 3; ++k)
             e[k] = (eb[k]->x - ea[k]->x) * (py - ea[k]->y) - (eb[k]->y - ea[k]->y) * (px0 - ea[k]->x);
-        size_t row = static_cast<size_t>(y) * fb.width;
-        for (int x = minX; x <= maxX; ++x, e[0] += stepX[0], e[1] += stepX[1], e[2] += stepX[2]) {
-            if (e[0] < 0 || e[1] < 0 || e[2] < 0) continue;
-            if ((e[0] == 0 && !topLeft[0]) || (e[1] == 0 && !topLeft[1]) || (e[2] == 0 && !topLeft[2])) continue;
-            float b0 = e[0] * invArea, b1 = e[1] * invArea, b2 = e[2] * invArea;
-            float iw = b0 * v0.iw + b1 * v1.iw + b2 * v2.iw;
-            float w = 1.0f / iw;
-            auto attr = [&](float ScreenVertex::*f) { return (b0 * v0.*f + b1 * v1.*f + b2 * v2.*f) * w; };
-            float z = b0 * v0.z + b1 * v1.z + b2 * v2.z;
-            shadePixel(ctx, row + static_cast<size_t>(x), z, attr(&ScreenVertex::r), attr(&ScreenVertex::g),
-                       attr(&ScreenVertex::b), attr(&ScreenVertex::a), attr(&ScreenVertex::u),
-                       attr(&ScreenVertex::v));
+        RowSpan span = coveredSpan(e, stepX, topLeft, last);
+        if (span.lo > span.hi) continue;
+        float lo = static_cast<float>(span.lo);
+        float b0 = (e[0] + lo * stepX[0]) * invArea, b1 = (e[1] + lo * stepX[1]) * invArea;
+        float b2 = (e[2] + lo * stepX[2]) * invArea;
+        const float iw0 = b0 * v0.iw + b1 * v1.iw + b2 * v2.iw, z0 = b0 * v0.z + b1 * v1.z + b2 * v2.z;
+        const F4 B0 = F4::splat(b0), B1 = F4::splat(b1), B2 = F4::splat(b2);
+        const F4 colour0 = B0 * v0.colour + B1 * v1.colour + B2 * v2.colour;
+        const F4 tex0 = B0 * v0.tex + B1 * v1.tex + B2 * v2.tex;
+        size_t idx = static_cast<size_t>(y) * width + static_cast<size_t>(f.minX + span.lo);
+        for (int n = 0; n <= span.hi - span.lo; ++n, ++idx) {
+            float fn = static_cast<float>(n);
+            float z = z0 + fn * dZ;
+            float& depth = depthBuffer[idx];
+            if ((F0 & kDepthTest) && z > depth) continue;  // the second layer tests the same depth
+            F4 N = F4::splat(fn);
+            F4 w = F4::splat(1.0f / (iw0 + fn * dIw));
+            F4 colour = (colour0 + N * dColour) * w;
+            TexelPositions texels;
+            if constexpr (kAnyTexture) texels = texelPositions((tex0 + N * dTex) * w, levelSizes);
+            uint32_t& dst = colourBuffer[idx];
+            written += shade<F0>(layer0, dst, depth, z, colour, texels, 0) ? 1 : 0;
+            if constexpr (F1 != kNoLayer) written += shade<F1>(layer1, dst, depth, z, colour, texels, 1) ? 1 : 0;
         }
     }
+    f.stats->pixelsWritten += written;
+}
+
+using FillFunction = void (*)(const Fill&);
+
+template <unsigned F1, size_t... F0>
+constexpr std::array<FillFunction, sizeof...(F0)> fillTable(std::index_sequence<F0...>) {
+    return {&fillTriangle<static_cast<unsigned>(F0), F1>...};
+}
+
+template <size_t... F1>
+constexpr std::array<FillFunction, sizeof...(F1)> fusedTable(std::index_sequence<F1...>) {
+    return {&fillTriangle<kDepthTest | kDepthWrite | kTextured, static_cast<unsigned>(F1)>...};
+}
+
+// Single layers by their flags; fused pairs by the second layer's flags (the first
+// is a textured layer that replaces colour and depth).
+constexpr auto kSingleFills = fillTable<kNoLayer>(std::make_index_sequence<kFlagCount>{});
+constexpr auto kFusedFills = fusedTable(std::make_index_sequence<kFlagCount>{});
+
+// Culls, orders the corners, boxes the triangle and picks each layer's level; false
+// when nothing is to be filled.
+bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0, ScreenVertex v1, ScreenVertex v2) {
+    const RenderStates& st = *layers[0].states;
+    float area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+    if (area == 0 || !std::isfinite(area)) return false;
+    if ((st.cull == CullMode::CounterClockwise && area < 0) || (st.cull == CullMode::Clockwise && area > 0))
+        return false;
+    if (area < 0) {
+        std::swap(v1, v2);
+        area = -area;
+    }
+    f.stats->trianglesDrawn += layerCount;
+    f.v[0] = v0;
+    f.v[1] = v1;
+    f.v[2] = v2;
+    f.area = area;
+    for (int l = 0; l < layerCount; ++l)
+        f.layer[l] = layerContext(*layers[l].states, layers[l].texture, chooseLod(layers[l].texture, f.v, l, area));
+    f.levelSizes = levelSize(f.layer[0].level, f.layer[layerCount - 1].level);
+    const FrameBuffer& fb = *f.fb;
+    f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
+    f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
+    f.minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
+    f.maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
+    return f.minX <= f.maxX && f.minY <= f.maxY;
+}
+
+// Clips (a, b, c) against w > 0 and 0 <= z <= w and fills the pieces.
+void rasterize(FrameBuffer& fb, const RasterLayer* layers, int layerCount, const LayeredVertex& a,
+               const LayeredVertex& b, const LayeredVertex& c, FillFunction fill, RasterStats& stats) {
+    stats.trianglesIn += layerCount;
+    Fill f;
+    f.fb = &fb;
+    f.stats = &stats;
+    auto within = [](const LayeredVertex& v) { return v.pos.w - kMinW >= 0 && v.pos.z >= 0 && v.pos.w - v.pos.z >= 0; };
+    if (within(a) && within(b) && within(c)) {  // nothing to clip, as for most triangles
+        if (prepare(f, layers, layerCount, toScreen(a, fb.width, fb.height), toScreen(b, fb.width, fb.height),
+                    toScreen(c, fb.width, fb.height)))
+            fill(f);
+        return;
+    }
+    LayeredVertex bufA[kMaxPolygon] = {a, b, c};
+    LayeredVertex bufB[kMaxPolygon];
+    int n = clipPolygon(bufA, 3, bufB, [](const LayeredVertex& v) { return v.pos.w - kMinW; });
+    n = clipPolygon(bufB, n, bufA, [](const LayeredVertex& v) { return v.pos.z; });
+    n = clipPolygon(bufA, n, bufB, [](const LayeredVertex& v) { return v.pos.w - v.pos.z; });
+    if (n < 3) return;
+    ScreenVertex s[kMaxPolygon];
+    for (int i = 0; i < n; ++i) s[i] = toScreen(bufB[i], fb.width, fb.height);
+    for (int i = 1; i + 1 < n; ++i)
+        if (prepare(f, layers, layerCount, s[0], s[i], s[i + 1])) fill(f);
+}
+
+LayeredVertex layered(const ClipVertex& c) {
+    LayeredVertex v;
+    v.pos = c.pos;
+    v.color = c.color;
+    v.u[0] = c.u;
+    v.v[0] = c.v;
+    return v;
 }
 
 }  // namespace
 
 void rasterizeTriangle(FrameBuffer& fb, const RenderStates& states, const Texture* texture, const ClipVertex& a,
                        const ClipVertex& b, const ClipVertex& c, RasterStats& stats) {
-    ++stats.trianglesIn;
-    ClipVertex bufA[kMaxPolygon] = {a, b, c};
-    ClipVertex bufB[kMaxPolygon];
-    int n = clipPolygon(bufA, 3, bufB, [](const ClipVertex& v) { return v.pos.w - kMinW; });
-    n = clipPolygon(bufB, n, bufA, [](const ClipVertex& v) { return v.pos.z; });
-    n = clipPolygon(bufA, n, bufB, [](const ClipVertex& v) { return v.pos.w - v.pos.z; });
-    if (n < 3) return;
-    ScreenVertex s[kMaxPolygon];
-    for (int i = 0; i < n; ++i) s[i] = toScreen(bufB[i], fb.width, fb.height);
-    for (int i = 1; i + 1 < n; ++i) fillTriangle(fb, states, texture, s[0], s[i], s[i + 1], stats);
+    RasterLayer layer;
+    layer.states = &states;
+    layer.texture = texture;
+    rasterize(fb, &layer, 1, layered(a), layered(b), layered(c), kSingleFills[pipelineFlags(states, texture)], stats);
+}
+
+bool layersFuse(const RenderStates& first, const RenderStates& second) {
+    return first.zEnable && first.zWrite && !first.alphaBlend && !first.alphaTest && second.zEnable &&
+           first.cull == second.cull;
+}
+
+void rasterizeTriangleLayers(FrameBuffer& fb, const RasterLayer (&layers)[2], const ClipVertex& a,
+                             const ClipVertex& b, const ClipVertex& c, RasterStats& stats) {
+    unsigned first = pipelineFlags(*layers[0].states, layers[0].texture);
+    unsigned second = pipelineFlags(*layers[1].states, layers[1].texture);
+    if (first != (kDepthTest | kDepthWrite | kTextured) || !layersFuse(*layers[0].states, *layers[1].states)) {
+        // Not a pair this walk serves: each layer on its own (the same pixels either way
+        // for a single triangle, since the first layer replaces what it covers).
+        for (int l = 0; l < 2; ++l) {
+            ClipVertex ca = a, cb = b, cc = c;
+            ca.u = layers[l].u[0], ca.v = layers[l].v[0];
+            cb.u = layers[l].u[1], cb.v = layers[l].v[1];
+            cc.u = layers[l].u[2], cc.v = layers[l].v[2];
+            rasterizeTriangle(fb, *layers[l].states, layers[l].texture, ca, cb, cc, stats);
+        }
+        return;
+    }
+    LayeredVertex corner[3] = {layered(a), layered(b), layered(c)};
+    for (int i = 0; i < 3; ++i)
+        for (int l = 0; l < 2; ++l) {
+            corner[i].u[l] = layers[l].u[i];
+            corner[i].v[l] = layers[l].v[i];
+        }
+    rasterize(fb, layers, 2, corner[0], corner[1], corner[2], kFusedFills[second], stats);
 }
 
 }  // namespace tunnelux

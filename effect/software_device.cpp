@@ -61,7 +61,7 @@ void SoftwareDevice::fetchInputs(const uint8_t* vertex, Vec4* inputs) const {
     }
 }
 
-bool SoftwareDevice::drawIndexed(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) {
+bool SoftwareDevice::indexedDrawValid(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) const {
     if (!program_ || !vertices_ || !indices_ || primitiveCount <= 0) return false;
     if (primitiveCount > kind_.caps.maxPrimitiveCount) return false;
     int needed = kind == PrimitiveKind::TriangleStrip ? primitiveCount + 2 : primitiveCount * 3;
@@ -70,19 +70,96 @@ bool SoftwareDevice::drawIndexed(PrimitiveKind kind, int baseVertex, int startIn
         int v = indices_->indices[static_cast<size_t>(startIndex + i)] + baseVertex;
         if (v < 0 || v >= vertices_->count) return false;
     }
-    transformed_.resize(static_cast<size_t>(vertices_->count));
+    return true;
+}
+
+void SoftwareDevice::transformVertices(std::vector<ClipVertex>& out) const {
+    out.resize(static_cast<size_t>(vertices_->count));
     Vec4 inputs[kVsInputCount];
-    VsOutputs out;
+    VsOutputs result;
     for (int v = 0; v < vertices_->count; ++v) {
         fetchInputs(vertices_->bytes.data() + static_cast<size_t>(v) * vertices_->layout.stride, inputs);
-        runVertexProgram(*program_, constants_.data(), inputs, out);
-        ClipVertex& cv = transformed_[static_cast<size_t>(v)];
-        cv.pos = out.position;
-        cv.color = out.color[0];
-        cv.u = out.tex[0].x;
-        cv.v = out.tex[0].y;
+        runVertexProgram(*program_, constants_.data(), inputs, result);
+        ClipVertex& cv = out[static_cast<size_t>(v)];
+        cv.pos = result.position;
+        cv.color = result.color[0];
+        cv.u = result.tex[0].x;
+        cv.v = result.tex[0].y;
     }
+}
+
+bool SoftwareDevice::drawIndexed(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) {
+    if (!indexedDrawValid(kind, baseVertex, startIndex, primitiveCount)) return false;
+    transformVertices(transformed_);
     drawAssembled(kind, transformed_, indices_->indices.data(), startIndex, primitiveCount, baseVertex);
+    return true;
+}
+
+namespace {
+
+bool samePositionsAndColours(const std::vector<ClipVertex>& a, const std::vector<ClipVertex>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i].pos, &b[i].pos, sizeof(Vec4)) != 0 ||
+            std::memcmp(&a[i].color, &b[i].color, sizeof(Vec4)) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool SoftwareDevice::drawIndexedTwoLayers(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount,
+                                          const LayerChange& second) {
+    auto applySecond = [&] {
+        textures_[0] = second.texture;
+        states_ = second.states;
+        for (const auto& [reg, value] : second.constants) setVertexShaderConstant(reg, value);
+    };
+    if (!indexedDrawValid(kind, baseVertex, startIndex, primitiveCount)) {
+        applySecond();
+        return false;
+    }
+    transformVertices(transformed_);
+    const RenderStates firstStates = states_;
+    const Texture* firstTexture = textures_[0];
+    applySecond();
+    transformVertices(transformedSecond_);
+    if (!layersFuse(firstStates, states_) || !samePositionsAndColours(transformed_, transformedSecond_)) {
+        const RenderStates secondStates = states_;
+        states_ = firstStates;
+        textures_[0] = firstTexture;
+        drawAssembled(kind, transformed_, indices_->indices.data(), startIndex, primitiveCount, baseVertex);
+        states_ = secondStates;
+        textures_[0] = second.texture;
+        drawAssembled(kind, transformedSecond_, indices_->indices.data(), startIndex, primitiveCount, baseVertex);
+        return true;
+    }
+    const uint16_t* idx = indices_->indices.data();
+    auto at = [&](int i) { return static_cast<size_t>(idx[startIndex + i] + baseVertex); };
+    RasterLayer layers[2];
+    layers[0].states = &firstStates;
+    layers[0].texture = firstTexture;
+    layers[1].states = &states_;
+    layers[1].texture = second.texture;
+    for (int p = 0; p < primitiveCount; ++p) {
+        size_t corner[3];
+        if (kind == PrimitiveKind::TriangleStrip) {
+            bool odd = p & 1;
+            corner[0] = at(odd ? p + 1 : p);
+            corner[1] = at(odd ? p : p + 1);
+            corner[2] = at(p + 2);
+        } else {
+            for (int i = 0; i < 3; ++i) corner[i] = at(3 * p + i);
+        }
+        for (int i = 0; i < 3; ++i) {
+            layers[0].u[i] = transformed_[corner[i]].u;
+            layers[0].v[i] = transformed_[corner[i]].v;
+            layers[1].u[i] = transformedSecond_[corner[i]].u;
+            layers[1].v[i] = transformedSecond_[corner[i]].v;
+        }
+        rasterizeTriangleLayers(frame_, layers, transformed_[corner[0]], transformed_[corner[1]],
+                                transformed_[corner[2]], stats_);
+    }
     return true;
 }
 

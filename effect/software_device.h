@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct DirectionalLight {
 
 inline constexpr int kTextureStages = 8;
 
+/// What a second layer of the same primitives changes: stage 0's texture, the states
+/// and some vertex-program constants.
+struct LayerChange {
+    const Texture* texture = nullptr;
+    RenderStates states;
+    std::vector<std::pair<int, Vec4>> constants;
+};
+
 /// The device. Does not own the textures, programs or buffers set on it; the caller
 /// keeps them alive while they are set. Owns its frame buffer.
 class SoftwareDevice {
@@ -88,6 +97,15 @@ public:
     /// primitives than the device takes per call.
     bool drawIndexed(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount);
 
+    /// The same as drawIndexed, then applying `second` (which stays applied) and calling
+    /// drawIndexed again, with one difference: where the two runs of the vertex program
+    /// agree in position and colour and the states allow it (see layersFuse), both layers
+    /// are drawn in one walk over the pixels. The picture is the same unless two of the
+    /// triangles meet a pixel at exactly the same depth (the second layer is then added
+    /// once rather than once per triangle).
+    bool drawIndexedTwoLayers(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount,
+                              const LayerChange& second);
+
     /// Draws vertices already in clip space (sprites), with stage 0's texture.
     bool drawClipVertices(PrimitiveKind kind, const ClipVertex* vertices, int count);
 
@@ -103,6 +121,8 @@ public:
 
 private:
     void fetchInputs(const uint8_t* vertex, Vec4* inputs) const;
+    bool indexedDrawValid(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) const;
+    void transformVertices(std::vector<ClipVertex>& out) const;
     void drawAssembled(PrimitiveKind kind, const std::vector<ClipVertex>& verts, const uint16_t* idx, int start,
                        int primitiveCount, int baseVertex);
 
@@ -116,6 +136,7 @@ private:
     const IndexBuffer* indices_ = nullptr;
     std::vector<DirectionalLight> lights_;
     std::vector<ClipVertex> transformed_;
+    std::vector<ClipVertex> transformedSecond_;
     RasterStats stats_;
 };
 

@@ -66,30 +66,19 @@ Texture Texture::fromImage(const Image& base, bool colourKeyBlack) {
     return t;
 }
 
-Vec4 Texture::sample(float u, float v, int lod) const {
+TextureLevelView Texture::view(int lod) const {
+    if (levels_.empty()) return {};
     const Image& img = levels_[static_cast<size_t>(std::clamp(lod, 0, levelCount() - 1))];
-    float fx = u * static_cast<float>(img.width) - 0.5f;
-    float fy = v * static_cast<float>(img.height) - 0.5f;
-    if (!(std::fabs(fx) < 1e8f && std::fabs(fy) < 1e8f)) return {};
-    float flx = std::floor(fx), fly = std::floor(fy);
-    // Weights in 1/256 steps: plenty for 8-bit texels, and integer arithmetic is quick.
-    uint32_t ax = static_cast<uint32_t>((fx - flx) * 256.0f), ay = static_cast<uint32_t>((fy - fly) * 256.0f);
-    long ix = static_cast<long>(flx), iy = static_cast<long>(fly);
-    auto wrap = [](long i, int n) {
-        if ((n & (n - 1)) == 0) return static_cast<int>(i & (n - 1));
-        long m = i % n;
-        return static_cast<int>(m < 0 ? m + n : m);
-    };
-    int x0 = wrap(ix, img.width), x1 = wrap(ix + 1, img.width);
-    int y0 = wrap(iy, img.height), y1 = wrap(iy + 1, img.height);
-    uint32_t p00 = img.at(x0, y0), p10 = img.at(x1, y0), p01 = img.at(x0, y1), p11 = img.at(x1, y1);
-    auto mix = [&](int shift) {
-        uint32_t c00 = (p00 >> shift) & 0xFF, c10 = (p10 >> shift) & 0xFF;
-        uint32_t c01 = (p01 >> shift) & 0xFF, c11 = (p11 >> shift) & 0xFF;
-        uint32_t top = c00 * (256 - ax) + c10 * ax, bottom = c01 * (256 - ax) + c11 * ax;
-        return static_cast<float>(top * (256 - ay) + bottom * ay) * (1.0f / (255.0f * 65536.0f));
-    };
-    return {mix(16), mix(8), mix(0), mix(24)};
+    bool powerOfTwo = (img.width & (img.width - 1)) == 0 && (img.height & (img.height - 1)) == 0;
+    int shift = 0;
+    while ((1 << shift) < img.width) ++shift;
+    return {img.pixels.data(), img.width, img.height, powerOfTwo, shift};
+}
+
+Vec4 Texture::sample(float u, float v, int lod) const {
+    if (levels_.empty()) return {};
+    F4 bgra = sampleLevel(view(lod), u, v);
+    return {bgra.lane2(), bgra.lane1(), bgra.lane0(), bgra.lane3()};
 }
 
 }  // namespace tunnelux

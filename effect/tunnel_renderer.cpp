@@ -108,18 +108,21 @@ bool TunnelRenderer::draw(SoftwareDevice& device, const FrameContext& frame) {
     float k = static_cast<float>(1.2 * t + 0.5);
     device.setVertexShaderConstant(0, {0, 0, 1, 255});
     device.setVertexShaderConstant(1, {1, 0.5f, 0, 0.5f * k});
-    drawGeometry(device);  // the wall; its result is not the step's result
 
-    if (frame.media) device.setTexture(0, frame.media->texture(glowMedia_));
+    // The glow: the current glow texture in stage 0, added on top with alpha testing,
+    // sliding diagonally. The glow change rule picks the texture of later frames.
+    LayerChange glow;
+    glow.texture = frame.media ? frame.media->texture(glowMedia_) : device.texture(0);
     if (frame.random) updateGlow(t, *frame.random);
-
+    glow.states = device.states();
+    glow.states.alphaBlend = true;
+    glow.states.srcBlend = BlendFactor::One;
+    glow.states.destBlend = BlendFactor::One;
+    glow.states.alphaTest = true;
+    glow.constants = {{1, {1, 0.5f, k * 10 / 13, k / 3}}};
+    // The wall, then the glow over the same strip; the glow's result is the step's result.
+    bool ok = device.drawIndexedTwoLayers(setup().kind, 0, 0, primitiveCount(), glow);
     RenderStates& st = device.states();
-    st.alphaBlend = true;
-    st.srcBlend = BlendFactor::One;
-    st.destBlend = BlendFactor::One;
-    st.alphaTest = true;
-    device.setVertexShaderConstant(1, {1, 0.5f, k * 10 / 13, k / 3});
-    bool ok = drawGeometry(device);
     st.alphaBlend = false;
     st.alphaTest = false;
     return ok;

@@ -18,7 +18,10 @@ int StartGFX(unsigned long parentWindow, int x, int y, unsigned int colour, int 
 
 /* Stops and closes the running animation; to be called from another thread than the
  * one running StartGFX. Returns after the animation's window has handled the close
- * and a further 500 ms. */
+ * and a further 500 ms. When no animation runs yet (the thread that calls StartGFX
+ * has not reached it, or is still setting up), the stop is kept and that StartGFX
+ * returns 1 before it makes a window. The caller must not release the library
+ * while the thread in StartGFX lives: wait for it to return first. */
 void DestroyAll(void);
 
 #ifdef __cplusplus

@@ -37,7 +37,8 @@ Vec4 fetch(const MachineState& st, const VsSource& s) {
 
 Vec4 broadcast(float v) { return {v, v, v, v}; }
 
-Vec4 perComponent(const Vec4& a, const Vec4& b, float (*f)(float, float)) {
+template <typename Op>
+Vec4 perComponent(const Vec4& a, const Vec4& b, Op f) {
     return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z), f(a.w, b.w)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "frame_pacer.h"
 #include "named_mutex.h"
 #include "x11_window.h"
 
@@ -16,7 +17,8 @@ uint32_t millisecondClock() {
 // The loop of one effect window.
 class EffectLoop {
 public:
-    EffectLoop(GameApp& app, X11Window& window) : app_(app), window_(window) {}
+    EffectLoop(GameApp& app, X11Window& window)
+        : app_(app), window_(window), pacer_(app.timeSource(), app.sleeper(), window.refreshRate()) {}
 
     int run() {
         while (!quit_) {
@@ -34,6 +36,9 @@ public:
                 close();  // a failed frame closes the window
                 continue;
             }
+            // One frame per refresh of the display, as the device presented with the
+            // retrace; the scene's own sleeps and its time are untouched.
+            pacer_.waitForRefresh();
             window_.present(app_.device()->frame());
         }
         return 0;
@@ -69,6 +74,7 @@ private:
 
     GameApp& app_;
     X11Window& window_;
+    FramePacer pacer_;
     bool quit_ = false;
 };
 
@@ -81,14 +87,18 @@ int runEffect(GameApp& app, unsigned long parent, int x, int y, uint32_t colorRe
     app.setHardwareFlag(hardwareFlag);
     app.setClearColour(colourRefToRgb(colorRef));
     app.seedRandom(millisecondClock());
-    app.clearRequests();  // a stop that came before this start is not for it
-    // Our renderer is part of the library, so there is no 3D runtime to look for.
+    app.clearPauseRequest();
+    // From here on a stop reaches this start: one asked for before it (kept by the
+    // port) or during its set-up ends it here, one that comes later reaches the loop.
+    // Closing the port answers every stop asked for until then.
     app.port().open();
     struct PortCloser {
         MessagePort& port;
         ~PortCloser() { port.close(); }
     } portCloser{app.port()};
-    if (!app.configure() || app.closeRequested()) return 1;
+    // Our renderer is part of the library, so there is no 3D runtime to look for.
+    if (app.port().stopRequested()) return 1;
+    if (!app.configure() || app.port().stopRequested()) return 1;
 
     const AppSettings& s = app.settings();
     int width = windowWidthFor(s.width), height = windowHeightFor(s.height);
@@ -104,11 +114,10 @@ int runEffect(GameApp& app, unsigned long parent, int x, int y, uint32_t colorRe
 
 void destroyEffect(GameApp& app, Sleeper& sleeper) {
     app.requestPause();
-    // A start that has begun but not yet made its window gives up when it sees this;
-    // a running loop gets the messages below.
-    app.requestClose();
-    app.port().send(HostMessage::Hide);
-    app.port().send(HostMessage::Close);
+    // A running loop (or a start between its set-up and its loop) gets Hide and
+    // Close and this waits for them; with no loop the port keeps the stop, and the
+    // next start ends before it makes a window.
+    app.port().sendStop();
     sleeper.sleepMs(500);
 }
 

@@ -33,7 +33,9 @@ int runEffect(GameApp& app, unsigned long parent, int x, int y, uint32_t colorRe
 
 /// The stop sequence, from another thread: pause the application, hide the window,
 /// send it the close message (waiting until the loop has handled it) and sleep 500 ms
-/// on `sleeper`. Does nothing but the sleep when no loop runs.
+/// on `sleeper`. A stop that finds no loop running is kept and ends the next start of
+/// `app` before that start makes its window (it returns 1), so a stop asked for
+/// before or during a start is never lost.
 void destroyEffect(GameApp& app, Sleeper& sleeper);
 
 }  // namespace tunnelux

@@ -2,13 +2,17 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+
+#include "frame_pacer.h"
 
 namespace tunnelux {
 namespace {
@@ -69,11 +73,23 @@ int shiftOf(unsigned long mask) {
 
 }  // namespace
 
+Display* openDisplayPatiently(const char* displayName, const std::function<Display*()>& open, Sleeper& sleeper) {
+    Display* d = open();
+    if (d || !displayName || !*displayName) return d;
+    for (int pauseMs = 5; !d && pauseMs <= 80; pauseMs *= 2) {
+        sleeper.sleepMs(pauseMs);
+        d = open();
+    }
+    return d;
+}
+
 X11Window::~X11Window() { destroy(); }
 
 bool X11Window::create(unsigned long parent, int x, int y, int width, int height, const std::string& title) {
     destroy();
-    display_ = XOpenDisplay(nullptr);
+    RealSleeper sleeper;
+    const char* name = std::getenv("DISPLAY");
+    display_ = openDisplayPatiently(name, [&] { return XOpenDisplay(name); }, sleeper);
     if (!display_) return false;
     int screen = DefaultScreen(display_);
     Visual* visual = DefaultVisual(display_, screen);
@@ -135,6 +151,14 @@ bool X11Window::create(unsigned long parent, int x, int y, int width, int height
         XFree(sizes);
     }
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    {
+        // The window's centre on the screen, for the monitor it shows on.
+        int rootX = 0, rootY = 0;
+        Window unused;
+        XTranslateCoordinates(display_, window_, RootWindow(display_, screen), width / 2, height / 2, &rootX, &rootY,
+                              &unused);
+        refreshRate_ = queryRefreshRate(rootX, rootY);
+    }
     XMapWindow(display_, window_);
     XFlush(display_);
     return true;
@@ -144,20 +168,27 @@ void X11Window::present(const FrameBuffer& fb) {
     if (!window_ || !mapped_) return;
     int w = std::min(fb.width, width_), h = std::min(fb.height, height_);
     if (w <= 0 || h <= 0) return;
-    pixels_.resize(static_cast<size_t>(w) * h);
-    int rs = shiftOf(redMask_), gs = shiftOf(greenMask_), bs = shiftOf(blueMask_);
+    // Our 0x00RRGGBB frame is the common visual's layout: it goes out as it is (Xlib
+    // only reads it). Another channel order is converted into our own buffer.
     bool native = redMask_ == 0xFF0000 && greenMask_ == 0xFF00 && blueMask_ == 0xFF;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = fb.color[static_cast<size_t>(y) * fb.width + x];
-            pixels_[static_cast<size_t>(y) * w + x] =
-                native ? c
-                       : static_cast<uint32_t>((((c >> 16) & 0xFF) << rs) | (((c >> 8) & 0xFF) << gs) |
-                                               ((c & 0xFF) << bs));
-        }
+    const uint32_t* source = fb.color.data();
+    int stride = fb.width;
+    if (!native) {
+        pixels_.resize(static_cast<size_t>(w) * h);
+        int rs = shiftOf(redMask_), gs = shiftOf(greenMask_), bs = shiftOf(blueMask_);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = fb.color[static_cast<size_t>(y) * fb.width + x];
+                pixels_[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(
+                    (((c >> 16) & 0xFF) << rs) | (((c >> 8) & 0xFF) << gs) | ((c & 0xFF) << bs));
+            }
+        source = pixels_.data();
+        stride = w;
+    }
     XImage* image = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)),
-                                 static_cast<unsigned>(depth_), ZPixmap, 0, reinterpret_cast<char*>(pixels_.data()),
-                                 static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+                                 static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<uint32_t*>(source)), static_cast<unsigned>(stride),
+                                 static_cast<unsigned>(h), 32, stride * 4);
     if (!image) return;
     XPutImage(display_, window_, static_cast<GC>(gc_), image, 0, 0, 0, 0, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
@@ -189,6 +220,33 @@ void X11Window::destroy() {
     mapped_ = false;
     fullyObscured_ = false;
     parentMapped_ = true;
+}
+
+double X11Window::queryRefreshRate(int x, int y) const {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display_, &eventBase, &errorBase) || !XRRQueryVersion(display_, &major, &minor) ||
+        (major == 1 && minor < 3))
+        return 0;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(display_, RootWindow(display_, DefaultScreen(display_)));
+    if (!res) return 0;
+    double first = 0, under = 0;
+    for (int i = 0; i < res->ncrtc && under == 0; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, res, res->crtcs[i]);
+        if (!crtc) continue;
+        for (int m = 0; crtc->mode != None && m < res->nmode; ++m) {
+            const XRRModeInfo& mode = res->modes[m];
+            if (mode.id != crtc->mode) continue;
+            double rate = refreshRateOfMode(mode.dotClock, mode.hTotal, mode.vTotal, mode.modeFlags & RR_Interlace,
+                                            mode.modeFlags & RR_DoubleScan);
+            if (first == 0) first = rate;
+            bool contains = x >= crtc->x && y >= crtc->y && x < crtc->x + static_cast<int>(crtc->width) &&
+                            y < crtc->y + static_cast<int>(crtc->height);
+            if (contains) under = rate;
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(res);
+    return under != 0 ? under : first;
 }
 
 WindowEvent X11Window::translate(const XEvent& ev) {

@@ -1,15 +1,24 @@
 // The effect window on an X display, made with Xlib on the thread that uses it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app_clock.h"
 #include "render_states.h"
 
 typedef struct _XDisplay Display;
 typedef union _XEvent XEvent;
 
 namespace tunnelux {
+
+/// Opens a display connection with `open` (XOpenDisplay of `displayName` in the
+/// library). An X server resets when its last client leaves and refuses connections
+/// while it does, so a refusal is tried again up to five times, pausing 5, 10, 20, 40
+/// and 80 ms on `sleeper`. With no display named (null or empty) there is nothing to
+/// wait for: one try. Null when every try was refused.
+Display* openDisplayPatiently(const char* displayName, const std::function<Display*()>& open, Sleeper& sleeper);
 
 /// What happened to the window, as the frame loop cares about it.
 enum class WindowEvent { Nothing, Exposed, Visibility, Closed };
@@ -25,7 +34,7 @@ public:
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;
 
-    /// Opens the display named by $DISPLAY and creates a mapped window of `width` x
+    /// Opens the display named by $DISPLAY (patiently, as above) and creates a mapped window of `width` x
     /// `height` at (x, y): a child of `parent` when it is not 0 (an X window id), else a
     /// top-level window. Class "QRV D3D", title `title`. False, with nothing left
     /// open, when there is no display or the parent does not exist.
@@ -45,6 +54,12 @@ public:
     /// handles one event if there is one (else `what` is Nothing).
     void waitEvent(int otherFd, WindowEvent& what);
 
+    /// The refresh rate of the display the window is on, as RandR tells it when the
+    /// window is created (the mode of the monitor under the window's centre, else of
+    /// the first monitor); 0 when the server cannot say (no RandR, or a virtual
+    /// server's mode without timings).
+    double refreshRate() const { return refreshRate_; }
+
     /// The parent window is unmapped (minimised, for a top-level parent).
     bool minimised() const { return !parentMapped_; }
     /// Nothing of the window can be seen: hidden itself, or fully covered.
@@ -52,6 +67,7 @@ public:
 
 private:
     WindowEvent translate(const XEvent& ev);
+    double queryRefreshRate(int x, int y) const;
 
     Display* display_ = nullptr;
     unsigned long window_ = 0;
@@ -64,6 +80,7 @@ private:
     bool mapped_ = false;
     bool fullyObscured_ = false;
     bool parentMapped_ = true;
+    double refreshRate_ = 0;
     std::vector<uint32_t> pixels_;
 };
 

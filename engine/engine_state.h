@@ -12,6 +12,7 @@
 // user-interface thread.
 
 #include "app/message_catalogue.h"
+#include "driver/adapter_status.h"
 #include "netconfig/adapter_entry.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -43,7 +44,7 @@ class PageLines {
   virtual void setProfileLine(std::string_view text) = 0;
 };
 
-class EngineState {
+class EngineState final : public driver::AdapterStatus {
  public:
   /// `clock`, `table`, `catalogue` and `trace` must outlive the state.
   EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const app::MessageCatalogue& catalogue,
@@ -54,10 +55,11 @@ class EngineState {
   /// Copies catalogue text `message` into the adapter's `statusText` and, when the
   /// adapter is `currentAdapter`, onto the main page's status line. A null adapter
   /// changes nothing.
-  void setStatus(AdapterEntry* adapter, int message);
+  void setStatus(AdapterEntry* adapter, int message) override;
   /// Copies `text` into the adapter's `profileName` and, when the adapter is
   /// `currentAdapter`, onto the main page's profile line.
-  void setProfileLine(AdapterEntry* adapter, std::string_view text);
+  void setProfileLine(AdapterEntry* adapter, std::string_view text) override;
+  bool isCurrent(const AdapterEntry* adapter) const override { return adapter != nullptr && adapter == currentAdapter.load(); }
   /// Attaches the main page's lines (null detaches). User-interface thread.
   void attachPage(PageLines* page) { page_.store(page); }
 

@@ -12,9 +12,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace qrv::framework {
 
@@ -78,6 +82,55 @@ void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, cons
   std::fprintf(stderr, "%s\n", text.constData());
 }
 
+// While the QApplication of an interactive run connects to the display, a platform that
+// cannot start ends the run with our advice instead of Qt's abort.
+QtMessageHandler displayPreviousHandler = nullptr;
+void displayFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (displayPreviousHandler) displayPreviousHandler(type, context, message);
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: cannot open the display%s%s\n%s: to run without a display, use --headless\n",
+               program_invocation_short_name, display && *display ? " " : "", display ? display : "",
+               program_invocation_short_name);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+bool hasEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Whether an interactive run has anything to show its windows on: a platform named for
+// Qt, an X display or a Wayland one.
+bool displayNamed() { return hasEnv("QT_QPA_PLATFORM") || hasEnv("DISPLAY") || hasEnv("WAYLAND_DISPLAY"); }
+
+// Makes the screenshots directory (and its parents) when it is missing.
+bool makeScreenshotsDir(const std::string& dir, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec && std::filesystem::is_directory(dir, ec)) return true;
+  *error = "cannot make the screenshots directory " + dir + ": " + (ec ? ec.message() : "not a directory");
+  return false;
+}
+
+// The run's length after the timeline's start: --until, or for a headless run without it
+// the timeline's length plus kAfterTimelineMs; none for an interactive run without it.
+std::optional<uint64_t> runLengthMs(const RunnerOptions& o, const ScenarioSeam* seam) {
+  if (o.untilSeconds) return static_cast<uint64_t>(std::llround(*o.untilSeconds * 1000.0));
+  if (!o.headless) return std::nullopt;
+  // As long as the longest --until at most, so that no sum of times can overflow.
+  constexpr uint64_t kLongestMs = 1'000'000'000'000;
+  return std::min(seam ? seam->timelineLengthMs() : 0, kLongestMs) + Runner::kAfterTimelineMs;
+}
+
+std::string baseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
 void setUpTrace(Run& run) {
   run.trace = std::make_unique<platform::Trace>(*run.clock);
   if (!run.options.trace) return;
@@ -90,14 +143,41 @@ void setUpTrace(Run& run) {
 
 }  // namespace
 
+std::string Runner::help(const std::string& programName, const RunnerProgram& program) {
+  std::string text = "Usage: " + programName + " [OPTION]... [PROGRAM ARGUMENT]...\n"
+                     "Runs the program on the display, or headless on virtual time, against a\n"
+                     "simulated notebook.\n\nOptions:\n" + runnerOptionsUsage();
+  const std::string own = program.usage();
+  if (!own.empty()) text += "\nProgram arguments (those not beginning with \"--\", -h aside):\n" + own;
+  text += "\nExit status: the program's own; 1 when it could not start; 2 for a bad option\n"
+          "or a scenario that did not load.\n";
+  return text;
+}
+
 int Runner::main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* seam) {
   Run run;
   std::string error;
+  const std::string name = baseName(argc > 0 ? argv[0] : "quorvane");
   if (!takeRunnerOptions(argc, argv, &run.options, &error)) {
-    std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quorvane", error.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name.c_str(), error.c_str(),
+                 name.c_str());
     return 2;
   }
   const RunnerOptions& o = run.options;
+  if (o.help || o.version) {
+    const std::string text = o.help ? help(name, program) : program.version() + "\n";
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!o.headless && !QCoreApplication::instance() && !displayNamed()) {
+    std::fprintf(stderr, "%s: no display to show the windows on (DISPLAY is not set)\n"
+                 "%s: to run without a display, use --headless\n", name.c_str(), name.c_str());
+    return 1;
+  }
+  if (!o.screenshotsDir.empty() && !makeScreenshotsDir(o.screenshotsDir, &error)) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return 2;
+  }
   if (o.headless) {
     // Before the QApplication exists, or Qt looks for a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -109,7 +189,11 @@ int Runner::main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* se
   }
   setUpTrace(run);
   // A test that runs the runner in-process has its QApplication already.
-  if (!QCoreApplication::instance()) run.qt = std::make_unique<QApplication>(argc, argv);
+  if (!QCoreApplication::instance()) {
+    if (!o.headless) displayPreviousHandler = qInstallMessageHandler(displayFailure);
+    run.qt = std::make_unique<QApplication>(argc, argv);
+    if (!o.headless) qInstallMessageHandler(displayPreviousHandler);
+  }
   run.trace->add("runner", std::string("start ") + (o.headless ? "headless" : "interactive") +
                                (o.scenario.empty() ? "" : " scenario=" + o.scenario));
 
@@ -153,25 +237,24 @@ int Runner::main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* se
     std::fprintf(stderr, "%s: the program did not start\n", argv[0]);
     return 1;
   }
+  // The windows exist: the timeline's times and --until both count from this moment,
+  // however long start-up took.
+  const uint64_t start = run.clock->monotonicMs();
+  run.trace->add("runner", "timeline start");
   if (seam) seam->start(context);
 
   int code = 0;
-  const std::optional<uint64_t> untilMs =
-      o.untilSeconds ? std::optional<uint64_t>(static_cast<uint64_t>(std::llround(*o.untilSeconds * 1000.0)))
-                     : std::nullopt;
+  const std::optional<uint64_t> lengthMs = runLengthMs(o, seam);
   if (o.headless) {
-    const uint64_t start = run.clock->monotonicMs();
-    if (untilMs) {
-      const uint64_t now = run.clock->monotonicMs();
-      if (start + *untilMs > now) app.runFor(start + *untilMs - now);
-      code = app.exitCode();
-    } else {
-      code = app.run();
-    }
+    const uint64_t now = run.clock->monotonicMs();
+    if (start + *lengthMs > now) app.runFor(start + *lengthMs - now);
+    code = app.exitCode();
   } else {
-    if (untilMs) QTimer::singleShot(static_cast<int>(std::min<uint64_t>(*untilMs, 0x7FFFFFFF)), [&app] { app.postQuit(0); });
+    if (lengthMs) QTimer::singleShot(static_cast<int>(std::min<uint64_t>(*lengthMs, 0x7FFFFFFF)), [&app] { app.postQuit(0); });
     code = app.run();
   }
+  // A run that asked for pictures and met no screenshot step gets one of how it ended.
+  if (!o.screenshotsDir.empty() && runner.screenshotsTaken() == 0) runner.takeScreenshots("end");
   if (seam) seam->stop();
   program.stop();
   if (seam) seam->release();

@@ -3,9 +3,11 @@
 //   - interactive: the real display, Qt's loop on real time;
 //   - headless (--headless): Qt's offscreen platform, our loop on virtual time, message
 //     boxes answered by the scenario's next answer or their default button.
-// It takes its options off the command line first (runner_options.h), prints the trace
-// with --trace, writes screenshots on request with --screenshots, and hands the scenario
-// to a ScenarioSeam, where the simulated notebook is wired in by the program.
+// It takes its options off the command line first (runner_options.h), answers --help and
+// --version, prints the trace with --trace, writes screenshots on request with
+// --screenshots, and hands the scenario to a ScenarioSeam, where the simulated notebook
+// is wired in by the program. The timeline and --until count from one moment: when the
+// program's windows exist (traced "runner: timeline start").
 
 #include "framework/application.h"
 #include "framework/menu.h"
@@ -52,8 +54,11 @@ class ScenarioSeam {
   virtual MessageBoxAnswers* answers() { return nullptr; }
   /// Scripted pop-up menu choices; null: none chosen in a headless run.
   virtual MenuChooser* menuChooser() { return nullptr; }
-  /// The program's windows exist: start the timeline.
+  /// The program's windows exist: start the timeline (its times count from now).
   virtual void start(RunContext& context) = 0;
+  /// The time of the timeline's last entry after its start, 0 when it has none. A
+  /// headless run without --until ends 60 virtual seconds after it.
+  virtual uint64_t timelineLengthMs() const { return 0; }
   /// The run is over: stop the timeline (the windows still exist).
   virtual void stop() = 0;
   /// The program has stopped and its windows are gone: let go of what the run used.
@@ -72,6 +77,11 @@ class RunnerProgram {
   virtual bool start(RunContext& context) = 0;
   /// Ends the program's work and destroys its windows.
   virtual void stop() = 0;
+  /// The program's name and version for --version, one line ("quorvane 1.0").
+  virtual std::string version() const = 0;
+  /// The lines of --help that describe the program's own arguments (those the runner
+  /// leaves to it), each ending in '\n'; empty when it takes none.
+  virtual std::string usage() const { return ""; }
 };
 
 class Runner final : public ScreenshotRequests {
@@ -81,6 +91,12 @@ class Runner final : public ScreenshotRequests {
   /// `seam`, which may be null) to its end and returns the exit code.
   static int main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* seam);
 
+  /// The whole of --help: the usage line, the runner's options and the program's own.
+  static std::string help(const std::string& programName, const RunnerProgram& program);
+
+  /// How long a headless run without --until lasts once the timeline has run out.
+  static constexpr uint64_t kAfterTimelineMs = 60000;
+
   explicit Runner(const RunnerOptions& options) : options_(options) {}
   void requestScreenshot(const std::string& label) override;
   /// Writes a picture of every visible top-level window to the screenshots directory now
@@ -88,6 +104,8 @@ class Runner final : public ScreenshotRequests {
   std::vector<std::string> takeScreenshots(const std::string& label);
   /// The Application of the run (set by main).
   void attach(Application* app) { app_ = app; }
+  /// How many screenshot requests were served so far.
+  int screenshotsTaken() const { return shots_; }
 
  private:
   const RunnerOptions& options_;

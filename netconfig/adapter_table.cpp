@@ -289,7 +289,7 @@ bool AdapterTable::readIpInfo(AdapterEntry& entry) {
   const std::string name = entry.deviceName.get();
   std::vector<platform::IpAdapterInfo> adapters;
   bool found = false;
-  if (ports_.ipHelper.getAdaptersInfo(adapters) == platform::kErrorNone) {
+  if (ports_.ipHelper.getAdaptersInfo(adapters) == platform::ERROR_SUCCESS) {
     auto it = std::find_if(adapters.begin(), adapters.end(), [&](const platform::IpAdapterInfo& a) {
       return !a.adapterName.empty() && contains(name, a.adapterName);
     });
@@ -306,7 +306,7 @@ bool AdapterTable::readIpInfo(AdapterEntry& entry) {
       }
       entry.gateway = it->gateways.empty() ? 0u : ipDword(it->gateways[0].address);
       platform::IpPerAdapterInfo perAdapter;
-      if (ports_.ipHelper.getPerAdapterInfo(it->index, perAdapter) == platform::kErrorNone) {
+      if (ports_.ipHelper.getPerAdapterInfo(it->index, perAdapter) == platform::ERROR_SUCCESS) {
         entry.dnsServer = perAdapter.dnsServers.empty() ? 0u : ipDword(perAdapter.dnsServers[0]);
       }
     }

@@ -6,13 +6,13 @@
 // This file reads the order (what discovery needs to find the primary adapter); moving
 // an adapter first and the policies that do it are added beside `query`.
 
+#include "netconfig/adapter_entry.h"
 #include "platform/binding_order.h"
 
 #include <string_view>
 
 namespace qrv::netconfig {
 
-struct AdapterEntry;
 class AdapterTable;
 
 /// The TCP/IP protocol component whose binding paths are ordered.

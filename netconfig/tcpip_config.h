@@ -3,6 +3,7 @@
 // asks here whether an adapter's DNS servers are automatic; setting addresses and DNS
 // servers is added beside it.
 
+#include "netconfig/adapter_entry.h"
 #include "platform/registry.h"
 
 #include <string>
@@ -10,7 +11,6 @@
 
 namespace qrv::netconfig {
 
-struct AdapterEntry;
 
 /// The key of an interface's TCP/IP settings, by the adapter GUID in braces.
 std::string tcpipInterfaceKey(std::string_view guid);

@@ -113,6 +113,17 @@ void Clock::unregisterThread(detail::ThreadRecord& record, const std::function<v
   onRunningDropped();
 }
 
+std::shared_ptr<detail::ClockLife> Clock::makeLife() {
+  auto life = std::make_shared<detail::ClockLife>();
+  life->clock = this;
+  return life;
+}
+
+void Clock::retire() {
+  std::lock_guard hold(life_->mutex);
+  life_->clock = nullptr;
+}
+
 detail::ThreadRecord* Clock::currentRecord() {
   return (tlsRecord != nullptr && tlsRecord->clock == this) ? tlsRecord : nullptr;
 }

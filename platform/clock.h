@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -44,6 +45,14 @@ struct ThreadRecord {
   Clock* clock = nullptr;
   Waiter waiter;
   std::list<ThreadRecord*>::iterator pos;
+};
+
+/// Shared by a clock and the threads started on it, and outliving the clock: a thread
+/// that ends after its clock went finds `clock` null and leaves without touching it.
+/// `mutex` is held while such a thread leaves the clock and while the clock retires.
+struct ClockLife {
+  std::mutex mutex;
+  Clock* clock = nullptr;
 };
 
 }  // namespace detail
@@ -117,7 +126,16 @@ class Clock {
   /// The record of the calling thread if it is registered with this clock.
   detail::ThreadRecord* currentRecord();
 
+  /// What a started thread keeps to learn whether its clock still exists when it ends.
+  std::shared_ptr<detail::ClockLife> life() const { return life_; }
+
  protected:
+  /// Called by every implementation's destructor while its hooks still work: waits for
+  /// a thread that is leaving the clock right now, then makes threads that end later
+  /// leave without touching it. A thread still waiting on the clock is its owner's
+  /// affair: destroy a clock only when no thread can wait on it any more.
+  void retire();
+
   // Hooks for the implementations, all called with the lock held.
   virtual uint64_t nowLocked() = 0;
   virtual uint32_t tickFromMs(uint64_t ms) = 0;
@@ -130,6 +148,10 @@ class Clock {
   std::list<detail::ThreadRecord*> threads_;
   std::list<detail::Waiter*> blocked_;  // registered threads inside block()
   uint64_t nextSequence_ = 0;
+
+ private:
+  std::shared_ptr<detail::ClockLife> life_ = makeLife();
+  std::shared_ptr<detail::ClockLife> makeLife();
 };
 
 }  // namespace qrv::platform

@@ -43,7 +43,7 @@ class CommandProcesses {
   virtual ~CommandProcesses() = default;
   /// Starts `argv` (argv[0] the program, found on the path) detached, without a
   /// console. Null on failure, with the reason in `*error` (may be null):
-  /// kErrorFileNotFound for an unknown program, kErrorInvalidParameter for an empty
+  /// ERROR_FILE_NOT_FOUND for an unknown program, ERROR_INVALID_PARAMETER for an empty
   /// vector.
   virtual std::shared_ptr<Process> start(const std::vector<std::string>& argv, uint32_t* error) = 0;
 };

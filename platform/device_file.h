@@ -38,7 +38,7 @@ class OverlappedIo {
     std::lock_guard lk(mutex_);
     return pending_;
   }
-  /// kErrorNone on success, kErrorIoPending while pending, else the failure.
+  /// ERROR_SUCCESS on success, ERROR_IO_PENDING while pending, else the failure.
   uint32_t status() const {
     std::lock_guard lk(mutex_);
     return status_;
@@ -55,7 +55,7 @@ class OverlappedIo {
     {
       std::lock_guard lk(mutex_);
       pending_ = true;
-      status_ = kErrorIoPending;
+      status_ = ERROR_IO_PENDING;
       bytes_ = 0;
     }
     event_->reset();
@@ -76,7 +76,7 @@ class OverlappedIo {
   std::vector<uint8_t> buffer_;
   mutable std::mutex mutex_;
   bool pending_ = false;
-  uint32_t status_ = kErrorNone;
+  uint32_t status_ = ERROR_SUCCESS;
   uint32_t bytes_ = 0;
 };
 
@@ -117,9 +117,9 @@ class DeviceFiles {
  public:
   virtual ~DeviceFiles() = default;
   /// Opens the device `path` (e.g. "\\.\NdisQrv", case-blind). On success `out` owns the
-  /// new handle and the result is kErrorNone; otherwise `out` is empty and the result is
-  /// kErrorFileNotFound (no such device, or its driver is not running),
-  /// kErrorAccessDenied or kErrorSharingViolation.
+  /// new handle and the result is ERROR_SUCCESS; otherwise `out` is empty and the result is
+  /// ERROR_FILE_NOT_FOUND (no such device, or its driver is not running),
+  /// ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION.
   virtual uint32_t open(std::string_view path, std::unique_ptr<DeviceFile>& out) = 0;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // How a second start of the program reaches the first: the holder of the
-// single-instance mutex listens on a local socket next to the mutex's lock file, and a
-// later instance sends it one request there. Only a peer running as the same user is
-// heard; anything else that connects is dropped unread.
+// single-instance mutex listens on a local socket in the user's runtime directory, and
+// a later instance sends it one request there. The socket's name is short and derived
+// from the machine directory, so every path fits a socket address and each machine
+// directory has its own. The socket is the owner's alone, and only a peer running as
+// the same user is heard; anything else that connects is dropped unread.
 
 #include <functional>
 #include <memory>
@@ -20,9 +22,10 @@ class InstanceListener {
   /// Listens for `name` in `machineDir` (the caller holds the named mutex `name`).
   /// `onRequest` runs on the listener's own thread, which is not registered with any
   /// clock: it must only post work on (signal, post a window message) and return.
-  /// Null when the socket cannot be made.
+  /// Null, with `why` set, when the socket cannot be made.
   static std::unique_ptr<InstanceListener> start(const std::string& machineDir, std::string_view name,
-                                                 std::function<void(Request)> onRequest);
+                                                 std::function<void(Request)> onRequest,
+                                                 std::string* why = nullptr);
   /// Stops listening and removes the socket.
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
@@ -32,8 +35,11 @@ class InstanceListener {
   /// within about a second (real time: the first instance runs on its own clock).
   static bool send(const std::string& machineDir, std::string_view name, Request request);
 
-  /// The socket's path for `name` in `machineDir`.
-  static std::string socketPath(const std::string& machineDir, std::string_view name);
+  /// The socket's path for `name` in `machineDir`: "<runtime directory>/quorvane-<hash>.sock"
+  /// (see RuntimeDirectory::find), the hash taken over the machine directory's real path
+  /// and `name`. Empty, with `why` set, when there is no runtime directory or the path
+  /// would not fit a socket address.
+  static std::string socketPath(const std::string& machineDir, std::string_view name, std::string* why = nullptr);
 
  private:
   InstanceListener(int listenFd, int wakeRead, int wakeWrite, std::string path,

@@ -59,14 +59,14 @@ struct IfRow {
 };
 
 /// The IP helper. Thread-safe. Every call reports with a result of the system's
-/// numbers (kErrorNone on success).
+/// numbers (ERROR_SUCCESS on success).
 class IpHelper {
  public:
   virtual ~IpHelper() = default;
 
-  /// Every adapter bound to TCP/IP, in interface-index order. kErrorNoData when none.
+  /// Every adapter bound to TCP/IP, in interface-index order. ERROR_NO_DATA when none.
   virtual uint32_t getAdaptersInfo(std::vector<IpAdapterInfo>& out) = 0;
-  /// The DNS servers of interface `index`; kErrorInvalidParameter for an unknown index.
+  /// The DNS servers of interface `index`; ERROR_INVALID_PARAMETER for an unknown index.
   virtual uint32_t getPerAdapterInfo(uint32_t index, IpPerAdapterInfo& out) = 0;
   /// The interface table.
   virtual uint32_t getIfTable(std::vector<IfRow>& out) = 0;
@@ -74,13 +74,13 @@ class IpHelper {
   /// Gives up the DHCP lease of interface `index`. Fails for an unknown interface or
   /// one without DHCP. May take a moment (blocks the calling thread on the clock).
   virtual uint32_t ipReleaseAddress(uint32_t index) = 0;
-  /// Asks for a DHCP lease for interface `index` and waits for it; kErrorSemTimeout when
+  /// Asks for a DHCP lease for interface `index` and waits for it; ERROR_SEM_TIMEOUT when
   /// no DHCP server answered in time. Blocks the calling thread on the clock.
   virtual uint32_t ipRenewAddress(uint32_t index) = 0;
 
   /// Requests one address-change notification: `event` is set once, at the next change
   /// of any adapter's address, mask or gateway; then the request is used up. Returns
-  /// kErrorIoPending. The helper shares ownership of `event` until it fires or is
+  /// ERROR_IO_PENDING. The helper shares ownership of `event` until it fires or is
   /// cancelled.
   virtual uint32_t notifyAddrChange(const std::shared_ptr<Event>& event) = 0;
   /// Drops a pending request for `event` without setting it; false when none was pending.

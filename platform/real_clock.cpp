@@ -10,6 +10,8 @@ RealClock::RealClock() : origin_(std::chrono::steady_clock::now()) {
   bootMs_ = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+RealClock::~RealClock() { retire(); }
+
 uint64_t RealClock::nowLocked() {
   auto elapsed = std::chrono::steady_clock::now() - origin_;
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());

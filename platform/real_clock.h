@@ -11,6 +11,7 @@ namespace qrv::platform {
 class RealClock final : public Clock {
  public:
   RealClock();
+  ~RealClock() override;
   bool isVirtual() const override { return false; }
 
  protected:

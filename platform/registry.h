@@ -30,6 +30,8 @@
 // a rewrite; the holder must therefore not wait for other threads that use the
 // registry, nor sleep, while the transaction is open.
 
+#include "platform/win_errors.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,8 +43,11 @@ namespace qrv::platform {
 using HKEY = uint32_t;
 /// A set of access rights (KEY_* values).
 using REGSAM = uint32_t;
-/// A result: ERROR_SUCCESS (0) or one of the system's error numbers below.
-using LSTATUS = int32_t;
+/// A result: ERROR_SUCCESS (0) or one of the system's error numbers (win_errors.h):
+/// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
+/// ERROR_INVALID_PARAMETER, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ERROR_BADDB,
+/// ERROR_REGISTRY_IO_FAILED, ERROR_KEY_DELETED.
+using LSTATUS = uint32_t;
 
 // Predefined root keys. Always open with every right; closeKey on them does nothing.
 inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;   // the per-user hive
@@ -68,19 +73,6 @@ inline constexpr uint32_t REG_SZ = 1;         // text, stored with or without it
 inline constexpr uint32_t REG_BINARY = 3;
 inline constexpr uint32_t REG_DWORD = 4;      // exactly 4 bytes, little-endian
 inline constexpr uint32_t REG_MULTI_SZ = 7;
-
-// Results (the system's error numbers).
-inline constexpr LSTATUS ERROR_SUCCESS = 0;
-inline constexpr LSTATUS ERROR_FILE_NOT_FOUND = 2;       // key or value does not exist
-inline constexpr LSTATUS ERROR_PATH_NOT_FOUND = 3;       // machine directory missing (open)
-inline constexpr LSTATUS ERROR_ACCESS_DENIED = 5;        // right missing; key has subkeys
-inline constexpr LSTATUS ERROR_INVALID_HANDLE = 6;
-inline constexpr LSTATUS ERROR_INVALID_PARAMETER = 87;
-inline constexpr LSTATUS ERROR_MORE_DATA = 234;          // caller's buffer too small
-inline constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;      // enumeration index past the end
-inline constexpr LSTATUS ERROR_BADDB = 1009;             // database unreadable (open)
-inline constexpr LSTATUS ERROR_REGISTRY_IO_FAILED = 1016; // the write did not reach disk
-inline constexpr LSTATUS ERROR_KEY_DELETED = 1018;       // handle into a deleted key
 
 /// The registry of one machine directory. Create with open(); thread-safe.
 class Registry {

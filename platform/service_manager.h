@@ -44,10 +44,10 @@ class Service {
   /// The current state; false (with `*error`) when it cannot be queried.
   virtual bool queryStatus(ServiceStatus& out, uint32_t* error) = 0;
   /// Starts a stopped service (it becomes start pending, then running). Fails with
-  /// kErrorServiceAlreadyRunning, kErrorAccessDenied (no start right) and so on.
+  /// ERROR_SERVICE_ALREADY_RUNNING, ERROR_ACCESS_DENIED (no start right) and so on.
   virtual bool start(uint32_t* error) = 0;
   /// Sends the stop control (stop pending, then stopped); `out` receives the state
-  /// right after. Fails with kErrorServiceNotActive when not running.
+  /// right after. Fails with ERROR_SERVICE_NOT_ACTIVE when not running.
   virtual bool stop(ServiceStatus& out, uint32_t* error) = 0;
 };
 
@@ -56,7 +56,7 @@ class ServiceControlManager {
  public:
   virtual ~ServiceControlManager() = default;
   /// Opens service `name` (case-blind) with `access`; null with `*error`
-  /// (kErrorServiceDoesNotExist, kErrorAccessDenied) on failure.
+  /// (ERROR_SERVICE_DOES_NOT_EXIST, ERROR_ACCESS_DENIED) on failure.
   virtual std::unique_ptr<Service> openService(std::string_view name, uint32_t access,
                                                uint32_t* error) = 0;
 };
@@ -65,7 +65,7 @@ class ServiceControlManager {
 class ServiceManager {
  public:
   virtual ~ServiceManager() = default;
-  /// Opens the manager with `access`; null with `*error` (kErrorAccessDenied for a
+  /// Opens the manager with `access`; null with `*error` (ERROR_ACCESS_DENIED for a
   /// right the user lacks) on failure.
   virtual std::unique_ptr<ServiceControlManager> openManager(uint32_t access, uint32_t* error) = 0;
 };

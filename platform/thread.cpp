@@ -15,17 +15,22 @@ std::shared_ptr<Thread> Thread::start(Clock& clock, std::string name, std::funct
   // Registered while the starter still runs, so virtual time cannot move before the
   // new thread has had its turn.
   clock.registerThread(thread->record_);
-  std::thread([thread, body = std::move(body)] { thread->run(body); }).detach();
+  std::thread([thread, life = clock.life(), body = std::move(body)] { thread->run(*life, body); }).detach();
   return thread;
 }
 
-void Thread::run(const std::function<void()>& body) {
+void Thread::run(detail::ClockLife& life, const std::function<void()>& body) {
   bindCurrentThread(&record_);
   body();
   bindCurrentThread(nullptr);
+  // A dropped thread may end after the clock went (its starter stopped waiting for
+  // it): then there is nobody left to tell. Holding the life's lock keeps the clock
+  // from going while we leave it.
+  std::lock_guard hold(life.mutex);
+  if (life.clock == nullptr) return;
   // Finishing and leaving the clock happen under one hold of its lock: a joiner woken
-  // here may destroy the clock as soon as the lock is free, and virtual time must not
-  // move between the two.
+  // here may destroy the clock as soon as both locks are free, and virtual time must
+  // not move between the two.
   clock_.unregisterThread(record_, [this] {
     finished_ = true;
     releaseWaitersLocked();

@@ -2,7 +2,8 @@
 // Threads started through the platform: registered with the clock before they run,
 // unregistered when their body returns, and waitable (signalled once finished). A
 // thread is never killed: join waits within a bound, and a thread left running keeps
-// what it uses alive through shared ownership.
+// what it uses alive through shared ownership. A dropped thread may outlive its clock:
+// it then ends without touching it (what its body waits on must still outlive it).
 
 #include "platform/sync.h"
 
@@ -30,7 +31,7 @@ class Thread final : public Waitable {
   bool signalledLocked() const override { return finished_; }
 
  private:
-  void run(const std::function<void()>& body);
+  void run(detail::ClockLife& life, const std::function<void()>& body);
 
   detail::ThreadRecord record_;
   bool finished_ = false;

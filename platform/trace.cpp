@@ -4,6 +4,22 @@
 
 namespace qrv::platform {
 
+namespace {
+// Bytes a terminal would act on rather than show: C0 controls and DEL.
+bool isControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
+void appendHex(std::string& out, char c) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const auto b = static_cast<unsigned char>(c);
+  out += "\\x";
+  out += kDigits[b >> 4];
+  out += kDigits[b & 0xF];
+}
+}  // namespace
+
 Trace::Trace(Clock& clock) : clock_(clock) {}
 
 std::string Trace::escape(std::string_view text) {
@@ -15,7 +31,12 @@ std::string Trace::escape(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case '\\': out += "\\\\"; break;
-      default: out += c;
+      default:
+        if (isControl(c)) {
+          appendHex(out, c);
+        } else {
+          out += c;
+        }
     }
   }
   return out;

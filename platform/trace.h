@@ -3,8 +3,10 @@
 // runner and the tests. Lines look like
 //   "  12.345 tray: icon 173"
 // (virtual or real seconds since the clock started, a channel, the text). Line breaks,
-// tabs and backslashes inside texts are escaped ("\n", "\t", "\\"), so every event is
-// exactly one line. Never give it a key or secret.
+// tabs and backslashes inside texts are escaped ("\n", "\r", "\t", "\\") and every other
+// control byte (below 0x20, and 0x7F) is written "\xHH" (ESC is "\x1b"), so every event
+// is exactly one line and nothing in it reaches a terminal as a command. Never give it a
+// key or secret.
 
 #include "platform/clock.h"
 

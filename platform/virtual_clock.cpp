@@ -20,7 +20,10 @@ VirtualClock::VirtualClock(Options options)
   if (options.registerCaller) caller_ = std::make_unique<ThreadScope>(*this, options.callerName);
 }
 
-VirtualClock::~VirtualClock() { caller_.reset(); }
+VirtualClock::~VirtualClock() {
+  caller_.reset();
+  retire();
+}
 
 void VirtualClock::runFor(uint64_t ms) {
   // A long run is a chain of sleeps no longer than the tick's range.

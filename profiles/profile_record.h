@@ -4,6 +4,7 @@
 // on the user-interface thread and stored again by ProfileStore::save.
 
 #include "netconfig/adapter_entry.h"
+#include "netconfig/tcpip_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -15,18 +16,8 @@ inline constexpr uint32_t kEditExisting = 1;  ///< an existing profile is being 
 inline constexpr uint32_t kEditNew = 2;       ///< a new profile is being created
 inline constexpr uint32_t kEditActive = 4;    ///< the profile named by ActiveProfile80211: the marker follows a rename
 
-/// The TCP/IP part of a profile. Addresses in their registry form (platform/ipv4_dword.h).
-struct TcpipSettings {
-  uint32_t adapterIndex = 0;  ///< IP helper interface index; set when a new profile is prefilled, never stored
-  uint32_t dhcpIp = 0;
-  uint32_t dhcpDns = 0;
-  uint32_t ip = 0;
-  uint32_t subnet = 0;
-  uint32_t gateway = 0;
-  uint32_t dns1 = 0;
-  uint32_t dns2 = 0;
-  std::string printer;        ///< at most 511 bytes; empty = leave the default printer alone
-};
+/// The TCP/IP part of a profile.
+using netconfig::TcpipSettings;
 
 struct ProfileRecord {
   std::string name;           ///< the profile and key name, at most 30 bytes

@@ -46,7 +46,7 @@ void World::endFramesLocked(int a) {
   SimAdapter& ad = adapters_[static_cast<size_t>(a)];
   ad.framesOn = false;
   ad.rx.clear();
-  for (PendingRead& r : ad.reads) r.io->complete(platform::kErrorOperationAborted, 0);
+  for (PendingRead& r : ad.reads) r.io->complete(platform::ERROR_OPERATION_ABORTED, 0);
   ad.reads.clear();
 }
 
@@ -61,7 +61,7 @@ bool World::readFrameLocked(int a, uint64_t owner, const std::shared_ptr<platfor
     ad.rx.pop_front();
     const size_t n = std::min(frame.size(), io->buffer().size());
     std::copy_n(frame.begin(), n, io->buffer().begin());
-    io->complete(platform::kErrorNone, static_cast<uint32_t>(n));
+    io->complete(platform::ERROR_SUCCESS, static_cast<uint32_t>(n));
     return true;
   }
   ad.reads.push_back(PendingRead{owner, io});
@@ -71,15 +71,15 @@ bool World::readFrameLocked(int a, uint64_t owner, const std::shared_ptr<platfor
 uint32_t World::writeFrameLocked(int a, const std::vector<uint8_t>& frame) {
   SimAdapter& ad = adapters_[static_cast<size_t>(a)];
   if (ad.setup.frameWriteError != 0) return ad.setup.frameWriteError;
-  if (frame.size() < 14 || frame.size() > 1514) return platform::kErrorInvalidParameter;
+  if (frame.size() < 14 || frame.size() > 1514) return platform::ERROR_INVALID_PARAMETER;
   deliverFrameLocked(a, frame);  // the protocol driver sees its own sends too
   SimSegment* seg = attachedSegmentLocked(ad);
-  if (seg == nullptr) return platform::kErrorNone;
+  if (seg == nullptr) return platform::ERROR_SUCCESS;
   for (size_t o = 0; o < adapters_.size(); ++o) {
     if (static_cast<int>(o) != a && attachedSegmentLocked(adapters_[o]) == seg) deliverFrameLocked(static_cast<int>(o), frame);
   }
   if (isArpRequest(frame)) answerArpLocked(a, frame);
-  return platform::kErrorNone;
+  return platform::ERROR_SUCCESS;
 }
 
 void World::answerArpLocked(int a, const std::vector<uint8_t>& request) {
@@ -109,7 +109,7 @@ void World::deliverFrameLocked(int a, std::vector<uint8_t> frame) {
     ad.reads.pop_front();
     const size_t n = std::min(frame.size(), r.io->buffer().size());
     std::copy_n(frame.begin(), n, r.io->buffer().begin());
-    r.io->complete(platform::kErrorNone, static_cast<uint32_t>(n));
+    r.io->complete(platform::ERROR_SUCCESS, static_cast<uint32_t>(n));
     return;
   }
   if (ad.rx.size() >= kMaxQueuedFrames) ad.rx.pop_front();
@@ -123,7 +123,7 @@ void World::cancelReadsLocked(uint64_t owner) {
         ++it;
         continue;
       }
-      it->io->complete(platform::kErrorOperationAborted, 0);
+      it->io->complete(platform::ERROR_OPERATION_ABORTED, 0);
       it = ad.reads.erase(it);
     }
   }

@@ -29,39 +29,39 @@ bool isKnownCode(uint32_t code) {
 
 uint32_t NdisDevice::handle(uint64_t owner, uint32_t code, std::span<uint8_t> request, uint32_t& replyBytes) {
   replyBytes = 0;
-  if (!isKnownCode(code)) return kErrorInvalidFunction;
-  if (request.size() < kRequestBytes) return kErrorInvalidParameter;
+  if (!isKnownCode(code)) return ERROR_INVALID_FUNCTION;
+  if (request.size() < kRequestBytes) return ERROR_INVALID_PARAMETER;
   // Work on a copy so that a failed request leaves the caller's buffer as it was.
   std::vector<uint8_t> work(request.begin(), request.begin() + kRequestBytes);
   World::Lock lock(world_);
   Parsed p;
   uint32_t rc = parse(work, !isDriverCode(code), p);
   uint32_t replyLength = 0;
-  if (rc == kErrorNone) rc = dispatchLocked(owner, code, p, replyLength);
-  if (rc != kErrorNone) return rc;
+  if (rc == ERROR_SUCCESS) rc = dispatchLocked(owner, code, p, replyLength);
+  if (rc != ERROR_SUCCESS) return rc;
   wire::putU32(work, kDataLengthOffset, replyLength);
   std::copy(work.begin(), work.end(), request.begin());
   replyBytes = static_cast<uint32_t>(kDataOffset + replyLength);
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::parse(std::span<uint8_t> request, bool needsAdapter, Parsed& out) {
   const uint32_t nameLength = *wire::u32(request, kNameLengthOffset);
   out.dataLength = *wire::u32(request, kDataLengthOffset);
   out.data = request.subspan(kDataOffset, kDataBytes);
-  if (nameLength > kNameBytes || nameLength % 2 != 0 || out.dataLength > kDataBytes) return kErrorInvalidParameter;
-  if (!needsAdapter) return kErrorNone;
-  if (nameLength == 0) return kErrorInvalidParameter;
+  if (nameLength > kNameBytes || nameLength % 2 != 0 || out.dataLength > kDataBytes) return ERROR_INVALID_PARAMETER;
+  if (!needsAdapter) return ERROR_SUCCESS;
+  if (nameLength == 0) return ERROR_INVALID_PARAMETER;
   const std::u16string name = wire::fromUtf16Bytes(request.subspan(kNameOffset, nameLength));
   out.adapter = world_.adapterByDeviceNameLocked(name);
-  if (out.adapter < 0) return kErrorFileNotFound;
+  if (out.adapter < 0) return ERROR_FILE_NOT_FOUND;
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(out.adapter)];
-  if (!ad.present) return kErrorDeviceNotConnected;
+  if (!ad.present) return ERROR_DEVICE_NOT_CONNECTED;
   if (ad.notReady > 0) {
     --ad.notReady;
-    return kErrorNotReady;
+    return ERROR_NOT_READY;
   }
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::dispatchLocked(uint64_t owner, uint32_t code, Parsed& p, uint32_t& replyLength) {
@@ -78,12 +78,12 @@ uint32_t NdisDevice::dispatchLocked(uint64_t owner, uint32_t code, Parsed& p, ui
     case kBeginFrames:
       world_.beginFramesLocked(p.adapter);
       frameAdapter_[owner] = p.adapter;
-      return kErrorNone;
+      return ERROR_SUCCESS;
     case kEndFrames:
       world_.endFramesLocked(p.adapter);
       if (frameAdapterLocked(owner) == p.adapter) frameAdapter_.erase(owner);
-      return kErrorNone;
-    default: return kErrorInvalidFunction;
+      return ERROR_SUCCESS;
+    default: return ERROR_INVALID_FUNCTION;
   }
 }
 
@@ -93,26 +93,26 @@ int NdisDevice::frameAdapterLocked(uint64_t owner) const {
 }
 
 uint32_t NdisDevice::replyDword(Parsed& p, uint32_t value, uint32_t& replyLength) {
-  if (p.dataLength < 4) return kErrorInsufficientBuffer;
+  if (p.dataLength < 4) return ERROR_INSUFFICIENT_BUFFER;
   wire::putU32(p.data, 0, value);
   replyLength = 4;
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::queryOidLocked(Parsed& p, uint32_t& replyLength) {
-  if (p.dataLength < 4) return kErrorInvalidParameter;
+  if (p.dataLength < 4) return ERROR_INVALID_PARAMETER;
   const uint32_t oid = *wire::u32(p.data, 0);
   std::vector<uint8_t> value;
   const uint32_t rc = oids_.queryLocked(p.adapter, oid, value);
-  if (rc != kErrorNone) return rc;
-  if (value.size() > p.dataLength - 4) return kErrorInsufficientBuffer;
+  if (rc != ERROR_SUCCESS) return rc;
+  if (value.size() > p.dataLength - 4) return ERROR_INSUFFICIENT_BUFFER;
   wire::putBytes(p.data, 4, value);
   replyLength = static_cast<uint32_t>(4 + value.size());
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::setOidLocked(Parsed& p) {
-  if (p.dataLength < 4) return kErrorInvalidParameter;
+  if (p.dataLength < 4) return ERROR_INVALID_PARAMETER;
   const uint32_t oid = *wire::u32(p.data, 0);
   return oids_.setLocked(p.adapter, oid, p.data.subspan(4, p.dataLength - 4));
 }
@@ -120,7 +120,7 @@ uint32_t NdisDevice::setOidLocked(Parsed& p) {
 // Reply: index, name offset, name length, description offset, description length (all
 // from the data start, lengths in bytes with the NUL), then the two UTF-16 texts.
 uint32_t NdisDevice::queryBindingLocked(Parsed& p, uint32_t& replyLength) {
-  if (p.dataLength < 4) return kErrorInvalidParameter;
+  if (p.dataLength < 4) return ERROR_INVALID_PARAMETER;
   const uint32_t index = *wire::u32(p.data, 0);
   uint32_t seen = 0;
   for (SimAdapter& ad : world_.adaptersLocked()) {
@@ -130,7 +130,7 @@ uint32_t NdisDevice::queryBindingLocked(Parsed& p, uint32_t& replyLength) {
     name.insert(name.end(), 2, 0);
     desc.insert(desc.end(), 2, 0);
     const size_t total = kBindingHeaderBytes + name.size() + desc.size();
-    if (total > p.dataLength) return kErrorInsufficientBuffer;
+    if (total > p.dataLength) return ERROR_INSUFFICIENT_BUFFER;
     const auto nameOffset = static_cast<uint32_t>(kBindingHeaderBytes);
     const auto descOffset = static_cast<uint32_t>(kBindingHeaderBytes + name.size());
     wire::putU32(p.data, 0, index);
@@ -141,22 +141,22 @@ uint32_t NdisDevice::queryBindingLocked(Parsed& p, uint32_t& replyLength) {
     wire::putBytes(p.data, nameOffset, name);
     wire::putBytes(p.data, descOffset, desc);
     replyLength = static_cast<uint32_t>(total);
-    return kErrorNone;
+    return ERROR_SUCCESS;
   }
-  return kErrorNoMoreItems;
+  return ERROR_NO_MORE_ITEMS;
 }
 
 uint32_t NdisDevice::registerEventsLocked(Parsed& p) {
-  if (p.dataLength < 8) return kErrorInvalidParameter;
+  if (p.dataLength < 8) return ERROR_INVALID_PARAMETER;
   auto binding = handles_.getAs<Event>(*wire::u32(p.data, 0));
   auto media = handles_.getAs<Event>(*wire::u32(p.data, 4));
-  if (!binding || !media) return kErrorInvalidHandle;
+  if (!binding || !media) return ERROR_INVALID_HANDLE;
   world_.registerEventsLocked(std::move(binding), std::move(media));
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::fetchIndicationsLocked(Parsed& p, uint32_t& replyLength) {
-  if (p.dataLength < 4) return kErrorInsufficientBuffer;
+  if (p.dataLength < 4) return ERROR_INSUFFICIENT_BUFFER;
   const size_t room = (p.dataLength - 4) / kIndicationRecordBytes;
   const std::vector<Indication> records = world_.fetchIndicationsLocked(room);
   std::fill(p.data.begin(), p.data.begin() + 4 + static_cast<ptrdiff_t>(records.size() * kIndicationRecordBytes), 0);
@@ -170,17 +170,17 @@ uint32_t NdisDevice::fetchIndicationsLocked(Parsed& p, uint32_t& replyLength) {
     at += kIndicationRecordBytes;
   }
   replyLength = static_cast<uint32_t>(at);
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisDevice::queryVersionLocked(Parsed& p, uint32_t& replyLength) {
   const std::string& version = world_.scenario().driver.version;
-  if (version.size() + 1 > p.dataLength) return kErrorInsufficientBuffer;
+  if (version.size() + 1 > p.dataLength) return ERROR_INSUFFICIENT_BUFFER;
   std::vector<uint8_t> text(version.begin(), version.end());
   text.push_back(0);
   wire::putBytes(p.data, 0, text);
   replyLength = static_cast<uint32_t>(text.size());
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace qrv::sim

@@ -84,17 +84,17 @@ const char* ndis::oidName(uint32_t oid) {
 uint32_t NdisOids::queryLocked(int a, uint32_t oid, std::vector<uint8_t>& value) {
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
   switch (oid) {
-    case kOidGenLinkSpeed: value = dword(world_.linkSpeedLocked(ad)); return kErrorNone;
-    case kOidGenMediaConnectStatus: value = dword(ad.connected() ? 0 : 1); return kErrorNone;
+    case kOidGenLinkSpeed: value = dword(world_.linkSpeedLocked(ad)); return ERROR_SUCCESS;
+    case kOidGenMediaConnectStatus: value = dword(ad.connected() ? 0 : 1); return ERROR_SUCCESS;
     case kOidGenPhysicalMedium:
-      if (!ad.setup.medium) return kErrorNotSupported;
+      if (!ad.setup.medium) return ERROR_NOT_SUPPORTED;
       value = dword(*ad.setup.medium);
-      return kErrorNone;
+      return ERROR_SUCCESS;
     case kOid8023PermanentAddress:
-    case kOid8023CurrentAddress: value.assign(ad.setup.mac.begin(), ad.setup.mac.end()); return kErrorNone;
+    case kOid8023CurrentAddress: value.assign(ad.setup.mac.begin(), ad.setup.mac.end()); return ERROR_SUCCESS;
     default: break;
   }
-  if (!ad.setup.wireless) return kErrorNotSupported;
+  if (!ad.setup.wireless) return ERROR_NOT_SUPPORTED;
   return queryWirelessLocked(ad, oid, value);
 }
 
@@ -102,41 +102,41 @@ uint32_t NdisOids::queryWirelessLocked(SimAdapter& ad, uint32_t oid, std::vector
   const SimNetwork* net = ad.network >= 0 ? &world_.networksLocked()[static_cast<size_t>(ad.network)] : nullptr;
   switch (oid) {
     case kOid80211Bssid:
-      if (net == nullptr) return kErrorGenFailure;
+      if (net == nullptr) return ERROR_GEN_FAILURE;
       value.assign(net->setup.bssid.begin(), net->setup.bssid.end());
-      return kErrorNone;
-    case kOid80211Ssid: value = ssidStruct(net != nullptr ? net->setup.ssid : std::string()); return kErrorNone;
-    case kOid80211InfrastructureMode: value = dword(ad.infraMode); return kErrorNone;
-    case kOid80211AuthenticationMode: value = dword(ad.authMode); return kErrorNone;
-    case kOid80211EncryptionStatus: value = dword(ad.encryptionStatus); return kErrorNone;
+      return ERROR_SUCCESS;
+    case kOid80211Ssid: value = ssidStruct(net != nullptr ? net->setup.ssid : std::string()); return ERROR_SUCCESS;
+    case kOid80211InfrastructureMode: value = dword(ad.infraMode); return ERROR_SUCCESS;
+    case kOid80211AuthenticationMode: value = dword(ad.authMode); return ERROR_SUCCESS;
+    case kOid80211EncryptionStatus: value = dword(ad.encryptionStatus); return ERROR_SUCCESS;
     case kOid80211NetworkTypesSupported: {
       std::vector<uint32_t> types = ad.setup.networkTypes;
       if (!types.empty()) {
         value = dword(static_cast<uint32_t>(types.size()));
         for (uint32_t t : types) wire::appendU32(value, t);
-        return kErrorNone;
+        return ERROR_SUCCESS;
       }
       if (ad.setup.bands & 2) types.push_back(1);
       if (ad.setup.bands & 1) types.push_back(2);
       if (ad.setup.bands & 4) types.push_back(3);
       value = dword(static_cast<uint32_t>(types.size()));
       for (uint32_t t : types) wire::appendU32(value, t);
-      return kErrorNone;
+      return ERROR_SUCCESS;
     }
     case kOid80211NetworkTypeInUse:
       value = dword(net != nullptr ? net->setup.networkType : defaultNetworkType(ad.setup.bands));
-      return kErrorNone;
+      return ERROR_SUCCESS;
     case kOid80211Rssi:
-      if (net == nullptr) return kErrorGenFailure;
+      if (net == nullptr) return ERROR_GEN_FAILURE;
       value = dword(static_cast<uint32_t>(net->rssiNow));
-      return kErrorNone;
+      return ERROR_SUCCESS;
     case kOid80211Configuration:
-      if (net == nullptr) return kErrorGenFailure;
+      if (net == nullptr) return ERROR_GEN_FAILURE;
       value.clear();
       appendConfiguration(value, net->setup.beaconPeriod, net->setup.channel);
-      return kErrorNone;
-    case kOid80211BssidList: value = bssidList(ad); return kErrorNone;
-    default: return kErrorNotSupported;
+      return ERROR_SUCCESS;
+    case kOid80211BssidList: value = bssidList(ad); return ERROR_SUCCESS;
+    default: return ERROR_NOT_SUPPORTED;
   }
 }
 
@@ -152,12 +152,12 @@ uint32_t NdisOids::setLocked(int a, uint32_t oid, std::span<const uint8_t> value
   for (const SetFault& f : ad.setup.setFaults) {
     if (f.oid == oid && f.nth == count) {
       world_.trace().add("oid", "set " + std::string(oidName(oid) ? oidName(oid) : "?") + " on " + ad.setup.id + " fails (injected)");
-      return kErrorGenFailure;
+      return ERROR_GEN_FAILURE;
     }
   }
-  if (!ad.setup.wireless) return kErrorNotSupported;
+  if (!ad.setup.wireless) return ERROR_NOT_SUPPORTED;
   const uint32_t rc = setWirelessLocked(a, oid, value);
-  if (rc == kErrorNone) traceSet(ad, oid, value);
+  if (rc == ERROR_SUCCESS) traceSet(ad, oid, value);
   return rc;
 }
 
@@ -180,9 +180,9 @@ uint32_t NdisOids::setWirelessLocked(int a, uint32_t oid, std::span<const uint8_
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
   switch (oid) {
     case kOid80211Bssid:
-      if (value.size() < 6) return kErrorInvalidParameter;
+      if (value.size() < 6) return ERROR_INVALID_PARAMETER;
       ad.wantBssid = Mac{value[0], value[1], value[2], value[3], value[4], value[5]};
-      return kErrorNone;
+      return ERROR_SUCCESS;
     case kOid80211Ssid: return setSsidLocked(a, value);
     case kOid80211AddWep: return setWepLocked(ad, value);
     case kOid80211AddKey: return setKeyLocked(ad, value);
@@ -190,42 +190,42 @@ uint32_t NdisOids::setWirelessLocked(int a, uint32_t oid, std::span<const uint8_
       ad.wantSsid.reset();
       ++ad.assocGeneration;
       world_.disassociateLocked(a, "disassociate");
-      return kErrorNone;
-    case kOid80211BssidListScan: world_.requestScanLocked(a); return kErrorNone;
+      return ERROR_SUCCESS;
+    case kOid80211BssidListScan: world_.requestScanLocked(a); return ERROR_SUCCESS;
     case kOid80211InfrastructureMode:
     case kOid80211AuthenticationMode:
     case kOid80211EncryptionStatus: return setDwordLocked(a, oid, value);
-    default: return kErrorNotSupported;
+    default: return ERROR_NOT_SUPPORTED;
   }
 }
 
 uint32_t NdisOids::setDwordLocked(int a, uint32_t oid, std::span<const uint8_t> value) {
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
   const auto v = wire::u32(value, 0);
-  if (!v) return kErrorInvalidParameter;
+  if (!v) return ERROR_INVALID_PARAMETER;
   if (oid == kOid80211InfrastructureMode) {
-    if (*v > 1) return kErrorInvalidParameter;
+    if (*v > 1) return ERROR_INVALID_PARAMETER;
     ad.infraMode = *v;
     ad.wantBssid.reset();
   } else if (oid == kOid80211AuthenticationMode) {
-    if (*v > 5) return kErrorInvalidParameter;
-    if (*v >= 3 && !ad.setup.wpa) return kErrorNotSupported;
+    if (*v > 5) return ERROR_INVALID_PARAMETER;
+    if (*v >= 3 && !ad.setup.wpa) return ERROR_NOT_SUPPORTED;
     ad.authMode = *v;
   } else {
-    if (*v > 7) return kErrorInvalidParameter;
-    if (*v >= 4 && !ad.setup.wpa) return kErrorNotSupported;
+    if (*v > 7) return ERROR_INVALID_PARAMETER;
+    if (*v >= 4 && !ad.setup.wpa) return ERROR_NOT_SUPPORTED;
     ad.encryptionStatus = *v;
   }
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t NdisOids::setSsidLocked(int a, std::span<const uint8_t> value) {
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
   const auto length = wire::u32(value, 0);
-  if (value.size() < 36 || !length || *length > 32) return kErrorInvalidParameter;
+  if (value.size() < 36 || !length || *length > 32) return ERROR_INVALID_PARAMETER;
   ad.wantSsid = std::string(value.begin() + 4, value.begin() + 4 + *length);
   world_.startAssociationLocked(a);
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 // NDIS_802_11_WEP: length, key index, key length, key bytes.
@@ -235,26 +235,26 @@ uint32_t NdisOids::setWepLocked(SimAdapter& ad, std::span<const uint8_t> value) 
   const auto keyLength = wire::u32(value, 8);
   if (!length || !index || !keyLength || *keyLength == 0 || *keyLength > 32 ||
       value.size() - 12 < *keyLength || *length < 12 + *keyLength) {
-    return kErrorInvalidParameter;
+    return ERROR_INVALID_PARAMETER;
   }
   ad.keys[*index & 3].assign(value.begin() + 12, value.begin() + 12 + *keyLength);
   if (*index & 0x80000000u) ad.txKey = *index & 3;
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 // NDIS_802_11_KEY: length, key index, key length, BSSID, padding, RSC, key bytes at 32.
 uint32_t NdisOids::setKeyLocked(SimAdapter& ad, std::span<const uint8_t> value) {
-  if (!ad.setup.wpa) return kErrorNotSupported;
+  if (!ad.setup.wpa) return ERROR_NOT_SUPPORTED;
   const auto length = wire::u32(value, 0);
   const auto index = wire::u32(value, 4);
   const auto keyLength = wire::u32(value, 8);
   if (!length || !index || !keyLength || value.size() < 32 || *keyLength == 0 || *keyLength > 32 ||
       value.size() - 32 < *keyLength || *length < 32 + *keyLength) {
-    return kErrorInvalidParameter;
+    return ERROR_INVALID_PARAMETER;
   }
   ad.keys[*index & 3].assign(value.begin() + 32, value.begin() + 32 + *keyLength);
   if (*index & 0x80000000u) ad.txKey = *index & 3;
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace qrv::sim

@@ -1,6 +1,5 @@
 #include "sim/scenario_checks.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace qrv::sim {
@@ -97,16 +96,15 @@ const SegmentSetup* findSegment(const Scenario& s, std::string_view name) {
   return nullptr;
 }
 
-void checkSegment(TomlFields& f, const Scenario& s) {
+void checkSegment(TomlFields& f, const Scenario& s, ScenarioNames& names) {
   const SegmentSetup& g = s.segments.back();
-  if (std::count_if(s.segments.begin(), s.segments.end(), [&](auto& o) { return o.name == g.name; }) > 1) {
-    f.fail("name", "segment \"" + g.name + "\" is defined twice");
-  }
+  if (!names.segments.insert(g.name).second) f.fail("name", "segment \"" + g.name + "\" is defined twice");
 }
 
-void checkNetwork(TomlFields& f, const Scenario& s) {
+void checkNetwork(TomlFields& f, const Scenario& s, ScenarioNames& names) {
   const NetworkSetup& n = s.networks.back();
-  if (!n.segment.empty() && findSegment(s, n.segment) == nullptr) {
+  names.networks.insert(n.ssid);  // several access points may share a name
+  if (!n.segment.empty() && names.segments.count(n.segment) == 0) {
     f.fail("segment", "no segment named \"" + n.segment + "\"");
   }
   if (n.encryption == 0 && n.wepKey.size() != 5 && n.wepKey.size() != 13) {
@@ -116,40 +114,38 @@ void checkNetwork(TomlFields& f, const Scenario& s) {
   if (a ? n.channel < 34 : n.channel > 14) f.fail("channel", "channel does not fit the band");
 }
 
-void checkAdapter(TomlFields& f, const Scenario& s) {
+void checkAdapter(TomlFields& f, const Scenario& s, ScenarioNames& names) {
   const AdapterSetup& a = s.adapters.back();
-  if (std::count_if(s.adapters.begin(), s.adapters.end(), [&](auto& o) { return o.id == a.id; }) > 1) {
-    f.fail("id", "adapter \"" + a.id + "\" is defined twice");
-  }
+  if (!names.adapters.insert(a.id).second) f.fail("id", "adapter \"" + a.id + "\" is defined twice");
   if (!isGuid(a.guid)) f.fail("guid", "expected a GUID in braces, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
-  if (!a.cable.empty() && (a.wireless || findSegment(s, a.cable) == nullptr)) {
+  if (!a.cable.empty() && (a.wireless || names.segments.count(a.cable) == 0)) {
     f.fail("cable", a.wireless ? "a wireless adapter has no cable" : "no segment named \"" + a.cable + "\"");
   }
   for (const std::string& p : a.wzcPreferred) {
-    if (findNetwork(s, p) == nullptr) f.fail("wzc_preferred", "no network named \"" + p + "\"");
+    if (names.networks.count(p) == 0) f.fail("wzc_preferred", "no network named \"" + p + "\"");
   }
 }
 
-void checkBinding(TomlFields& f, const Scenario& s) {
+void checkBinding(TomlFields& f, const Scenario& s, const ScenarioNames& names) {
   for (const std::string& id : s.binding.order) {
-    if (findAdapter(s, id) == nullptr) f.fail("order", "no adapter with id \"" + id + "\"");
+    if (names.adapters.count(id) == 0) f.fail("order", "no adapter with id \"" + id + "\"");
   }
 }
 
-void checkEvent(TomlFields& f, const Scenario& s) {
+void checkEvent(TomlFields& f, const Scenario& s, const ScenarioNames& names) {
   const TimelineEvent& e = s.timeline.back();
   const ActionNeeds* needs = needsOf(e.action);
   if (needs == nullptr) {
     f.fail("action", "unknown action \"" + e.action + "\"");
     return;
   }
-  if (needs->adapter && (!f.require("adapter") || findAdapter(s, e.adapter) == nullptr)) {
+  if (needs->adapter && (!f.require("adapter") || names.adapters.count(e.adapter) == 0)) {
     f.fail("adapter", "no adapter with id \"" + e.adapter + "\"");
   }
-  if (needs->network && (!f.require("network") || findNetwork(s, e.network) == nullptr)) {
+  if (needs->network && (!f.require("network") || names.networks.count(e.network) == 0)) {
     f.fail("network", "no network named \"" + e.network + "\"");
   }
-  if (needs->segment && (!f.require("segment") || findSegment(s, e.segment) == nullptr)) {
+  if (needs->segment && (!f.require("segment") || names.segments.count(e.segment) == 0)) {
     f.fail("segment", "no segment named \"" + e.segment + "\"");
   }
   if (e.action == "signal") f.require("rssi");

@@ -6,7 +6,9 @@
 #include "sim/scenario.h"
 #include "sim/toml_fields.h"
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qrv::sim {
@@ -17,12 +19,21 @@ bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out);
 /// The timeline actions and what each needs, for the checks and the documentation.
 bool isKnownAction(std::string_view action);
 
-// Each checks the last entry of its list in `s` (just read through `f`).
-void checkSegment(TomlFields& f, const Scenario& s);
-void checkNetwork(TomlFields& f, const Scenario& s);
-void checkAdapter(TomlFields& f, const Scenario& s);
-void checkBinding(TomlFields& f, const Scenario& s);
-void checkEvent(TomlFields& f, const Scenario& s);
+/// The names of what a load has read so far, so that each check looks a name up in
+/// constant time and a whole load stays linear in the scenario's size.
+struct ScenarioNames {
+  std::unordered_set<std::string> segments;
+  std::unordered_set<std::string> networks;
+  std::unordered_set<std::string> adapters;
+};
+
+// Each checks the last entry of its list in `s` (just read through `f`) and adds its
+// name to `names`.
+void checkSegment(TomlFields& f, const Scenario& s, ScenarioNames& names);
+void checkNetwork(TomlFields& f, const Scenario& s, ScenarioNames& names);
+void checkAdapter(TomlFields& f, const Scenario& s, ScenarioNames& names);
+void checkBinding(TomlFields& f, const Scenario& s, const ScenarioNames& names);
+void checkEvent(TomlFields& f, const Scenario& s, const ScenarioNames& names);
 
 const AdapterSetup* findAdapter(const Scenario& s, std::string_view id);
 const NetworkSetup* findNetwork(const Scenario& s, std::string_view ssid);

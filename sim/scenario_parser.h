@@ -5,6 +5,7 @@
 
 #include "sim/scenario.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,17 @@ namespace qrv::sim {
 
 class ScenarioParser {
  public:
+  /// The largest scenario file read.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
   /// Parses `text`, naming it `sourceName` in messages. True on success; otherwise
   /// `error` holds the message.
   static bool parse(std::string_view text, const std::string& sourceName, Scenario& out,
                     std::string& error);
 
-  /// Reads and parses the file at `path`.
+  /// Reads and parses the file at `path`: a regular file of at most kMaxFileBytes (a
+  /// directory, pipe or device is refused, a pipe without waiting for a writer). A UTF-8
+  /// byte-order mark at the start of a text is skipped.
   static bool loadFile(const std::string& path, Scenario& out, std::string& error);
 
   /// Parses the built-in default scenario (scenarios/default.toml, compiled in).

@@ -47,14 +47,14 @@ uint32_t ServiceStates::start(std::string_view name) {
   if (wire::upper(name) == "NDISQRV") return startDriver();
   std::lock_guard lk(mutex_);
   Entry* e = find(name);
-  if (e == nullptr) return kErrorServiceDoesNotExist;
-  if (e->state != kServiceStopped) return kErrorServiceAlreadyRunning;
+  if (e == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+  if (e->state != kServiceStopped) return ERROR_SERVICE_ALREADY_RUNNING;
   e->state = kServiceStartPending;
   const uint64_t generation = ++e->generation;
   const std::string key = wire::upper(name);
   world_.trace().add("service", key + " start pending");
   world_.scheduler().post(scenario_.services.startMs, [this, key, generation] { settle(key, generation, kServiceRunning); });
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t ServiceStates::startDriver() {
@@ -62,8 +62,8 @@ uint32_t ServiceStates::startDriver() {
   {
     std::lock_guard lk(mutex_);
     Entry* e = find("NDISQRV");
-    if (e == nullptr) return kErrorServiceDoesNotExist;
-    if (e->state != kServiceStopped) return kErrorServiceAlreadyRunning;
+    if (e == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (e->state != kServiceStopped) return ERROR_SERVICE_ALREADY_RUNNING;
     e->state = kServiceStartPending;
     generation = ++e->generation;
   }
@@ -71,20 +71,20 @@ uint32_t ServiceStates::startDriver() {
   // A driver's start returns once the driver has loaded.
   world_.scheduler().clock().sleep(scenario_.driver.startMs);
   settle("NDISQRV", generation, kServiceRunning);
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t ServiceStates::stop(std::string_view name) {
   std::lock_guard lk(mutex_);
   Entry* e = find(name);
-  if (e == nullptr) return kErrorServiceDoesNotExist;
-  if (e->state != kServiceRunning && e->state != kServicePaused) return kErrorServiceNotActive;
+  if (e == nullptr) return ERROR_SERVICE_DOES_NOT_EXIST;
+  if (e->state != kServiceRunning && e->state != kServicePaused) return ERROR_SERVICE_NOT_ACTIVE;
   e->state = kServiceStopPending;
   const uint64_t generation = ++e->generation;
   const std::string key = wire::upper(name);
   world_.trace().add("service", key + " stop pending");
   world_.scheduler().post(scenario_.services.stopMs, [this, key, generation] { settle(key, generation, kServiceStopped); });
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 void ServiceStates::settle(const std::string& name, uint64_t generation, uint32_t state) {

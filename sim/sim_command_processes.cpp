@@ -67,16 +67,16 @@ uint32_t SimCommandProcesses::durationMs(const ParsedCommand& c) {
 }
 
 std::shared_ptr<Process> SimCommandProcesses::start(const std::vector<std::string>& argv, uint32_t* error) {
-  if (error != nullptr) *error = kErrorNone;
+  if (error != nullptr) *error = ERROR_SUCCESS;
   if (argv.empty()) {
-    if (error != nullptr) *error = kErrorInvalidParameter;
+    if (error != nullptr) *error = ERROR_INVALID_PARAMETER;
     return nullptr;
   }
   const ParsedCommand parsed = parseCommand(argv);
   const std::string text = commandLineText(argv);
   if (parsed.kind == Kind::Unknown) {
     world_.trace().add("command", text + " -> not found");
-    if (error != nullptr) *error = kErrorFileNotFound;
+    if (error != nullptr) *error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
   world_.trace().add("command", text);
@@ -143,7 +143,7 @@ uint32_t SimCommandProcesses::runNet(const ParsedCommand& c, std::string& note) 
     return 2;
   }
   const uint32_t rc = c.kind == Kind::NetStop ? services_.stop(c.service) : services_.start(c.service);
-  if (rc != kErrorNone) {
+  if (rc != ERROR_SUCCESS) {
     note = "service error " + std::to_string(rc);
     return 2;
   }

@@ -46,7 +46,7 @@ uint32_t SimIpHelper::getAdaptersInfo(std::vector<IpAdapterInfo>& out) {
     if (a.present) out.push_back(infoLocked(a));
   }
   std::sort(out.begin(), out.end(), [](const IpAdapterInfo& x, const IpAdapterInfo& y) { return x.index < y.index; });
-  return out.empty() ? kErrorNoData : kErrorNone;
+  return out.empty() ? ERROR_NO_DATA : ERROR_SUCCESS;
 }
 
 uint32_t SimIpHelper::getPerAdapterInfo(uint32_t index, IpPerAdapterInfo& out) {
@@ -56,7 +56,7 @@ uint32_t SimIpHelper::getPerAdapterInfo(uint32_t index, IpPerAdapterInfo& out) {
   {
     World::Lock lock(world_);
     const int a = world_.adapterByIfIndexLocked(index);
-    if (a < 0) return kErrorInvalidParameter;
+    if (a < 0) return ERROR_INVALID_PARAMETER;
     const SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
     guid = ad.setup.guid;
     const SimSegment* seg = world_.attachedSegmentLocked(ad);
@@ -68,7 +68,7 @@ uint32_t SimIpHelper::getPerAdapterInfo(uint32_t index, IpPerAdapterInfo& out) {
   if (out.dnsServers.empty()) {
     for (const Ip& ip : fromLease) out.dnsServers.push_back(ipv4ToText(ip));
   }
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t SimIpHelper::getIfTable(std::vector<IfRow>& out) {
@@ -78,15 +78,15 @@ uint32_t SimIpHelper::getIfTable(std::vector<IfRow>& out) {
     if (!a.present) continue;
     out.push_back(IfRow{"\\DEVICE\\TCPIP_" + a.setup.guid, a.ifIndex, 6, a.connected() ? 1u : 0u, a.setup.mac});
   }
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t SimIpHelper::ipReleaseAddress(uint32_t index) {
   World::Lock lock(world_);
   const int a = world_.adapterByIfIndexLocked(index);
-  if (a < 0 || !world_.adaptersLocked()[static_cast<size_t>(a)].dhcp) return kErrorInvalidParameter;
+  if (a < 0 || !world_.adaptersLocked()[static_cast<size_t>(a)].dhcp) return ERROR_INVALID_PARAMETER;
   world_.releaseLeaseLocked(a);
-  return kErrorNone;
+  return ERROR_SUCCESS;
 }
 
 uint32_t SimIpHelper::ipRenewAddress(uint32_t index) {
@@ -95,7 +95,7 @@ uint32_t SimIpHelper::ipRenewAddress(uint32_t index) {
   {
     World::Lock lock(world_);
     const int a = world_.adapterByIfIndexLocked(index);
-    if (a < 0 || !world_.adaptersLocked()[static_cast<size_t>(a)].dhcp) return kErrorInvalidParameter;
+    if (a < 0 || !world_.adaptersLocked()[static_cast<size_t>(a)].dhcp) return ERROR_INVALID_PARAMETER;
     const SimSegment* seg = world_.attachedSegmentLocked(world_.adaptersLocked()[static_cast<size_t>(a)]);
     answered = seg != nullptr && seg->setup.dhcp && seg->dhcpAnswers;
     waitMs = answered ? world_.scenario().timing.dhcpMs : world_.scenario().timing.renewTimeoutMs;
@@ -103,19 +103,19 @@ uint32_t SimIpHelper::ipRenewAddress(uint32_t index) {
   world_.scheduler().clock().sleep(waitMs);
   World::Lock lock(world_);
   const int a = world_.adapterByIfIndexLocked(index);
-  if (!answered || a < 0) return kErrorSemTimeout;
+  if (!answered || a < 0) return ERROR_SEM_TIMEOUT;
   SimAdapter& ad = world_.adaptersLocked()[static_cast<size_t>(a)];
   const SimSegment* seg = world_.attachedSegmentLocked(ad);
-  if (!ad.dhcp || seg == nullptr || !seg->setup.dhcp || !seg->dhcpAnswers) return kErrorSemTimeout;
+  if (!ad.dhcp || seg == nullptr || !seg->setup.dhcp || !seg->dhcpAnswers) return ERROR_SEM_TIMEOUT;
   world_.requestLeaseLocked(a, 0);
-  return ad.lease ? kErrorNone : kErrorSemTimeout;
+  return ad.lease ? ERROR_SUCCESS : ERROR_SEM_TIMEOUT;
 }
 
 uint32_t SimIpHelper::notifyAddrChange(const std::shared_ptr<Event>& event) {
-  if (!event) return kErrorInvalidParameter;
+  if (!event) return ERROR_INVALID_PARAMETER;
   World::Lock lock(world_);
   world_.addAddrChangeRequestLocked(event);
-  return kErrorIoPending;
+  return ERROR_IO_PENDING;
 }
 
 bool SimIpHelper::cancelAddrChangeNotify(const std::shared_ptr<Event>& event) {

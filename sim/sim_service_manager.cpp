@@ -18,7 +18,7 @@ class SimService final : public Service {
       : states_(states), name_(std::move(name)), access_(access) {}
 
   bool queryStatus(ServiceStatus& out, uint32_t* error) override {
-    if ((access_ & kServiceQueryStatus) == 0) return setError(error, kErrorAccessDenied), false;
+    if ((access_ & kServiceQueryStatus) == 0) return setError(error, ERROR_ACCESS_DENIED), false;
     out.currentState = states_.state(name_);
     const bool pending = out.currentState == kServiceStartPending || out.currentState == kServiceStopPending;
     out.waitHintMs = pending ? states_.transitionMs(name_) : 0;
@@ -26,18 +26,18 @@ class SimService final : public Service {
   }
 
   bool start(uint32_t* error) override {
-    if ((access_ & kServiceStart) == 0) return setError(error, kErrorAccessDenied), false;
+    if ((access_ & kServiceStart) == 0) return setError(error, ERROR_ACCESS_DENIED), false;
     const uint32_t rc = states_.start(name_);
     setError(error, rc);
-    return rc == kErrorNone;
+    return rc == ERROR_SUCCESS;
   }
 
   bool stop(ServiceStatus& out, uint32_t* error) override {
-    if ((access_ & kServiceStop) == 0) return setError(error, kErrorAccessDenied), false;
+    if ((access_ & kServiceStop) == 0) return setError(error, ERROR_ACCESS_DENIED), false;
     const uint32_t rc = states_.stop(name_);
     setError(error, rc);
     out.currentState = states_.state(name_);
-    return rc == kErrorNone;
+    return rc == ERROR_SUCCESS;
   }
 
  private:
@@ -51,10 +51,10 @@ class SimScm final : public ServiceControlManager {
   SimScm(ServiceStates& states, bool administrator) : states_(states), administrator_(administrator) {}
 
   std::unique_ptr<Service> openService(std::string_view name, uint32_t access, uint32_t* error) override {
-    if (!states_.installed(name)) return setError(error, kErrorServiceDoesNotExist), nullptr;
+    if (!states_.installed(name)) return setError(error, ERROR_SERVICE_DOES_NOT_EXIST), nullptr;
     const uint32_t userRights = kServiceQueryConfig | kServiceQueryStatus;
-    if (!administrator_ && (access & ~userRights & 0xFFFF) != 0) return setError(error, kErrorAccessDenied), nullptr;
-    setError(error, kErrorNone);
+    if (!administrator_ && (access & ~userRights & 0xFFFF) != 0) return setError(error, ERROR_ACCESS_DENIED), nullptr;
+    setError(error, ERROR_SUCCESS);
     return std::make_unique<SimService>(states_, std::string(name), access);
   }
 
@@ -68,10 +68,10 @@ class SimScm final : public ServiceControlManager {
 std::unique_ptr<ServiceControlManager> SimServiceManager::openManager(uint32_t access, uint32_t* error) {
   const uint32_t userRights = kScManagerConnect | kScManagerEnumerateService;
   if (!administrator_ && (access & ~userRights & 0xFFFF) != 0) {
-    setError(error, kErrorAccessDenied);
+    setError(error, ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  setError(error, kErrorNone);
+  setError(error, ERROR_SUCCESS);
   return std::make_unique<SimScm>(states_, administrator_);
 }
 

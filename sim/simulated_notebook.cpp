@@ -24,18 +24,21 @@ SimulatedNotebook::SimulatedNotebook(const Scenario& scenario, platform::Clock& 
       desktop_(scenario_.machine),
       machineFacts_(scenario_.machine),
       changes_(world_, sessions_, desktop_, answers_, bindingOrder_) {
-  writeMachineRegistry();
-  writeStored(scenario_.stored, registry, protection, trace_);
+  writeMachineRegistry(protection);
   world_.start();
   wirelessService_.start();
-  startTimeline();
   scheduler_.start();
 }
 
 SimulatedNotebook::~SimulatedNotebook() { scheduler_.stop(); }
 
-void SimulatedNotebook::writeMachineRegistry() {
-  RegistryValues r(world_.registry(), trace_);
+void SimulatedNotebook::writeMachineRegistry(const platform::DataProtection* protection) {
+  // One commit for the whole machine, however many adapters it has: the system's values
+  // are there, all of them, before the program starts.
+  platform::Registry& registry = world_.registry();
+  platform::Registry::Transaction machine(registry);
+  world_.writeSetUpValues();
+  RegistryValues r(registry, trace_);
   for (const AdapterSetup& a : scenario_.adapters) {
     const std::string connection = connectionKeyPath(a.guid);
     r.setText(connection, "Name", a.connectionName);
@@ -45,9 +48,16 @@ void SimulatedNotebook::writeMachineRegistry() {
     r.setDword(wzcInterfaceKeyPath(a.guid), "ControlFlags", flags);
   }
   r.ensureKey(kRunKeyPath);
+  // The stored profiles and options of a first start go in the same commit; their own
+  // transaction nests inside this one, so a failure there drops only them.
+  writeStored(scenario_.stored, registry, protection, trace_);
+  if (machine.ok() && machine.commit() != platform::ERROR_SUCCESS) {
+    trace_.add("sim", "registry: the machine's values could not be written");
+  }
 }
 
 void SimulatedNotebook::startTimeline() {
+  if (timelineStarted_.exchange(true)) return;
   const uint64_t start = scheduler_.now();
   for (const TimelineEvent& e : scenario_.timeline) {
     scheduler_.postAt(start + e.atMs, [this, &e] {

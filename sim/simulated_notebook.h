@@ -35,6 +35,7 @@
 #include "sim/wireless_service.h"
 #include "sim/world.h"
 
+#include <atomic>
 #include <memory>
 
 namespace qrv::sim {
@@ -42,9 +43,10 @@ namespace qrv::sim {
 class SimulatedNotebook {
  public:
   /// Builds the notebook of `scenario` (which must have loaded without error), writes
-  /// the machine's registry values, and starts it and its timeline.
-  /// At the machine directory's first start the scenario's stored profiles and options
-  /// are written too, KeyData sealed with `protection` (null: written plain).
+  /// the machine's registry values (in one registry transaction) and starts it. The
+  /// timeline waits for startTimeline(). At the machine directory's first start the
+  /// scenario's stored profiles and options are written too, KeyData sealed with
+  /// `protection` (null: written plain).
   SimulatedNotebook(const Scenario& scenario, platform::Clock& clock, platform::Registry& registry,
                     platform::HandleTable& handles, platform::Trace& trace,
                     const platform::DataProtection* protection = nullptr);
@@ -64,6 +66,11 @@ class SimulatedNotebook {
   platform::Desktop& desktop() { return desktop_; }
   platform::MachineFacts& machineFacts() { return machineFacts_; }
 
+  /// Starts the timeline: each entry's `at_ms` counts from now. The runner calls it once
+  /// the program's windows exist, so a slow start-up loses none of the early entries.
+  /// Later calls do nothing.
+  void startTimeline();
+
   /// The changes of the timeline, callable while running.
   NotebookChanges& changes() { return changes_; }
   /// The answer a headless run gives to the next message box, if one was queued.
@@ -75,8 +82,7 @@ class SimulatedNotebook {
   World& world() { return world_; }
 
  private:
-  void writeMachineRegistry();
-  void startTimeline();
+  void writeMachineRegistry(const platform::DataProtection* protection);
 
   const Scenario scenario_;
   platform::Trace& trace_;
@@ -96,6 +102,7 @@ class SimulatedNotebook {
   SimMachineFacts machineFacts_;
   MessageBoxAnswers answers_;
   NotebookChanges changes_;
+  std::atomic<bool> timelineStarted_{false};
 };
 
 }  // namespace qrv::sim

@@ -45,9 +45,14 @@ World::World(const Scenario& scenario, Scheduler& scheduler, platform::Registry&
     if (adapters_[i].present) refreshScanLocked(static_cast<int>(i));
   }
   lastAddresses_ = addressSnapshotLocked();
-  // Nobody else runs yet: the registry values of the set-up are written at once.
-  for (auto& job : deferred_) job();
-  deferred_.clear();
+  // The registry values of the set-up stay queued for writeSetUpValues().
+}
+
+void World::writeSetUpValues() {
+  // Nobody else runs yet: no lock needed, and the caller's transaction may stay open.
+  std::vector<std::function<void()>> work;
+  work.swap(deferred_);
+  for (auto& job : work) job();
 }
 
 void World::buildAdapter(const AdapterSetup& setup, uint32_t ordinal) {
@@ -219,7 +224,7 @@ void World::removeAdapterLocked(int a) {
   ad.lease.reset();
   ad.framesOn = false;
   ad.rx.clear();
-  for (PendingRead& r : ad.reads) r.io->complete(platform::kErrorDeviceNotConnected, 0);
+  for (PendingRead& r : ad.reads) r.io->complete(platform::ERROR_DEVICE_NOT_CONNECTED, 0);
   ad.reads.clear();
   trace_.add("sim", "adapter removed: " + ad.setup.id);
   bindingChangedLocked();

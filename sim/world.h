@@ -124,6 +124,10 @@ class World {
   World(const Scenario& scenario, Scheduler& scheduler, platform::Registry& registry,
         platform::Trace& trace);
 
+  /// Writes the registry values of the set-up (each adapter's TCP/IP values). Call once
+  /// before start(), while nobody else uses the world; the caller may hold a registry
+  /// transaction around it, so that the machine's values land in one commit.
+  void writeSetUpValues();
   /// Starts the periodic behaviour (signal drift, background traffic, scans).
   void start();
 

@@ -1,5 +1,6 @@
 // Speed of the tunnel effect: milliseconds per frame of the software renderer at
-// 320 x 200, and frames per second of the frame loop with its sleep pattern.
+// 320 x 200 and at the child window's 326 x 225, and frames per second of the frame
+// loop with its sleep pattern.
 #include <benchmark/benchmark.h>
 
 #include "tunnel_scene.h"
@@ -9,32 +10,45 @@ namespace {
 using namespace tunnelux;
 
 // Frames on a hand-driven clock at 60 per second, no sleeping: the renderer alone.
-// The time column is milliseconds per frame.
+// Three seconds of history first, so the sprite stream is at its full strength (a
+// sprite lives at most two seconds). The time column is milliseconds per frame.
 void BM_SoftwareRendererFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     ManualTimeSource time;
     CountingSleeper sleeper;
     TunnelScene scene;
     scene.setTimeSource(&time);
     scene.setSleeper(&sleeper);
     scene.seedRandom(1);
-    if (!scene.configure() || !scene.createDevice(320, 200, describeAdapter(kSoftwareAdapterName))) {
+    if (!scene.configure() || !scene.createDevice(width, height, describeAdapter(kSoftwareAdapterName))) {
         state.SkipWithError("no device");
         return;
     }
-    // Two seconds in, so the sprites are there.
-    for (int f = 1; f <= 120; ++f) {
-        time.set(f / 60.0);
+    long frame = 0;
+    for (; frame < 180; ++frame) {
+        time.set(static_cast<double>(frame) / 60.0);
         scene.renderFrame();
     }
-    long frame = 120;
+    long sprites = 0, measured = 0;
+    scene.device()->resetStats();
     for (auto _ : state) {
         time.set(static_cast<double>(++frame) / 60.0);
         benchmark::DoNotOptimize(scene.renderFrame());
+        for (const auto& o : scene.objects()) sprites += o->spriteTemplate >= 0 ? 1 : 0;
+        ++measured;
     }
-    state.counters["triangles_per_frame"] =
-        static_cast<double>(scene.device()->stats().trianglesDrawn) / static_cast<double>(frame);
+    if (measured == 0) return;
+    const RasterStats& stats = scene.device()->stats();
+    state.counters["triangles_per_frame"] = static_cast<double>(stats.trianglesDrawn) / static_cast<double>(measured);
+    state.counters["pixels_per_frame"] = static_cast<double>(stats.pixelsWritten) / static_cast<double>(measured);
+    state.counters["sprites_per_frame"] = static_cast<double>(sprites) / static_cast<double>(measured);
 }
-BENCHMARK(BM_SoftwareRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SoftwareRendererFrame)
+    ->Args({320, 200})
+    ->Args({326, 225})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The loop as it runs on screen: real time, and three frames in five sleeping 1 ms.
 void BM_FrameLoopWithSleepPattern(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // directory.
 
 #include "app/program_options.h"
+#include "tests/platform/disk_flushes.h"
 #include "tests/platform/temp_machine_dir.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,9 @@ TEST_F(OptionsTest, SaveWritesAllButManualSwitchWhichIsSavedAlone) {
   o.saveManualSwitch();  // no root key yet: nothing is created
   uint32_t v = 0;
   EXPECT_FALSE(read("ManualSwitch", v));
+  const uint64_t flushesBefore = testing::diskFlushes();
   o.save();
+  EXPECT_EQ(testing::diskFlushes() - flushesBefore, 1u) << "the options are one commit, not one per value";
   EXPECT_FALSE(read("ManualSwitch", v)) << "save leaves ManualSwitch alone";
   ASSERT_TRUE(read("Scheme", v));
   EXPECT_EQ(v, 4u);

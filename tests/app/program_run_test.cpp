@@ -31,15 +31,19 @@ struct Child {
   pid_t pid = -1;
   int out = -1;
   std::string text;
+  bool timedOut = false;  ///< a read gave up waiting
 
   // Reads until `needle` appears or `seconds` pass; true when it appeared.
   bool readUntil(const std::string& needle, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (text.find(needle) == std::string::npos) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
       pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
+        timedOut = true;
+        return false;
+      }
+      if (p.revents == 0) return false;
       char buf[4096];
       const ssize_t n = read(out, buf, sizeof buf);
       if (n <= 0) return text.find(needle) != std::string::npos;
@@ -47,9 +51,11 @@ struct Child {
     }
     return true;
   }
-  // Reads to the end and returns the exit status (-1 when it did not end normally).
+  // Reads to the end and returns the exit status (-1 when it did not end normally). A
+  // program still running after two minutes is killed.
   int finish() {
     readUntil("\x01never\x01", 120);
+    if (timedOut) kill(pid, SIGKILL);
     close(out);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -57,21 +63,36 @@ struct Child {
   }
 };
 
-Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+/// How a program is started besides its arguments.
+struct SpawnOptions {
+  std::vector<std::string> extraEnv;  ///< NAME=VALUE added to the environment
+  std::vector<std::string> dropEnv;   ///< NAME= prefixes removed from it
+  bool withStderr = false;            ///< standard error joins standard output (else /dev/null)
+};
+
+Child spawn(const std::vector<std::string>& args, const SpawnOptions& how) {
   Child c;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return c;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (how.withStderr) {
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string s = *e;
-    if (s.rfind("QT_QPA_PLATFORM=", 0) != 0 && s.rfind("LC_", 0) != 0 && s.rfind("LANG=", 0) != 0) env.push_back(s);
+    bool dropped = false;
+    for (const std::string& d : how.dropEnv) dropped = dropped || s.rfind(d, 0) == 0;
+    if (!dropped && s.rfind("QT_QPA_PLATFORM=", 0) != 0 && s.rfind("LC_", 0) != 0 && s.rfind("LANG=", 0) != 0) {
+      env.push_back(s);
+    }
   }
   env.push_back("LANG=C.UTF-8");  // the built-in notebook follows the process's language
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  env.insert(env.end(), how.extraEnv.begin(), how.extraEnv.end());
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -82,6 +103,10 @@ Child spawn(const std::vector<std::string>& args, const std::vector<std::string>
   close(fds[1]);
   c.out = fds[0];
   return c;
+}
+
+Child spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  return spawn(args, SpawnOptions{extraEnv, {}, false});
 }
 
 class ProgramRun : public ::testing::Test {
@@ -164,6 +189,94 @@ TEST_F(ProgramRun, ABadScenarioIsRefusedWithItsFileAndLine) {
   fclose(f);
   Child c = spawn({kProgram, "--headless", "--machine", machine_, "--scenario", bad, "--until", "1"});
   EXPECT_EQ(c.finish(), 2);
+}
+
+TEST_F(ProgramRun, TheCommandLineFollowsTheUsualConventions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // dropped from the environment
+    int exitCode;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{"--help"}, {}, 0,
+       {"Usage: quorvane [OPTION]...", "--scenario FILE", "60 virtual", "-aUtOsTaRtFrOmReG  started at log-on"},
+       {"runner: start"}},
+      {{"--headless", "--version"}, {}, 0, {"quorvane 3.0107.0216.01\n"}, {"runner: start"}},
+      {{"--headless", "--until=1", "--frobnicate"}, {}, 2, {"quorvane: unknown option '--frobnicate'", "--help"},
+       {"runner: start"}},
+      {{"--scenario", "--headless", "--until", "1"}, {}, 2, {"quorvane: --scenario needs a value"},
+       {"runner: start", "cannot read"}},
+      {{"--headless", "--until", "1", "--scenario", "/nonexistent/office.toml"}, {}, 2,
+       {"cannot read the scenario /nonexistent/office.toml: No such file or directory"}, {":0:"}},
+      // The autostart flag goes past the runner to the program.
+      {{"--headless", "--trace", "--until", "1", "-aUtOsTaRtFrOmReG"}, {}, 0, {"runner: end exit=0"}, {"window: show"}},
+      {{"--until", "1"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 1, {"no display", "use --headless"}, {"runner: start"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {kProgram, "--machine", machine_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child child = spawn(args, SpawnOptions{{}, c.env, true});
+    const std::string what = c.args.back();
+    EXPECT_EQ(child.finish(), c.exitCode) << what << "\n" << child.text;
+    for (const auto& t : c.present) EXPECT_TRUE(has(child.text, t)) << what << " lacks: " << t << "\n" << child.text;
+    for (const auto& t : c.absent) EXPECT_FALSE(has(child.text, t)) << what << " has: " << t << "\n" << child.text;
+  }
+}
+
+// A start that waits three seconds for an absent wireless service: the timeline's first
+// entries and --until still count from when the windows exist, and a run without --until
+// ends a minute after the timeline's last entry.
+TEST_F(ProgramRun, TheTimelineAndTheRunLengthCountFromWhenTheWindowsExist) {
+  const std::string scenario = machine_ + "/slow-start.toml";
+  FILE* f = fopen(scenario.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(R"([services]
+wzcsvc = "absent"
+
+[[segments]]
+name = "lan"
+gateway = "192.168.0.1"
+
+[[adapters]]
+id = "eth"
+guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
+description = "Broadcom 440x 10/100 Integrated Controller"
+kind = "wired"
+cable = "lan"
+
+[[timeline]]
+at_ms = 0
+action = "unplug"
+adapter = "eth"
+
+[[timeline]]
+at_ms = 1500
+action = "plug"
+adapter = "eth"
+segment = "lan"
+)",
+        f);
+  fclose(f);
+  struct Case {
+    std::vector<std::string> until;
+    std::string end;
+  } cases[] = {{{"--until", "2"}, "       5.000 runner: end exit=0"}, {{}, "      64.500 runner: end exit=0"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {kProgram, "--headless", "--trace", "--scenario", scenario};
+    args.insert(args.end(), c.until.begin(), c.until.end());
+    Child child = spawn(args);
+    EXPECT_EQ(child.finish(), 0) << child.text;
+    const std::vector<std::string> inOrder = {
+        "       3.000 window: show QRV3MainFrame \"Quorvane\"\n", "       3.000 runner: timeline start\n",
+        "       3.000 timeline: unplug eth\n", "       4.500 timeline: plug eth lan\n", c.end + "\n"};
+    size_t at = 0;
+    for (const std::string& line : inOrder) {
+      const size_t found = child.text.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "lacks, or out of order: " << line << child.text;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
 }
 
 TEST_F(ProgramRun, ASecondStartBringsTheFirstForwardAndEnds) {

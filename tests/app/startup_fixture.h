@@ -65,8 +65,8 @@ class StartupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { qtApp(); }
 
-  /// Builds the notebook of `scenarioToml` and starts the program with `commandLine`.
-  /// Returns what start-up said.
+  /// Builds the notebook of `scenarioToml`, starts the program with `commandLine`, then
+  /// the timeline. Returns what start-up said.
   StartResult start(const std::string& scenarioToml, const std::string& commandLine = "quorvane") {
     std::string error;
     EXPECT_EQ(platform::Registry::open(dir_->path(), registry_), platform::ERROR_SUCCESS);
@@ -88,7 +88,9 @@ class StartupTest : public ::testing::Test {
         notebook_->serviceManager(), notebook_->sessions(), notebook_->displayDevices(), notebook_->ipHelper(),
         notebook_->bindingOrder(), dir_->path(), commandLine, dir_->path()});
     program_ = std::make_unique<CQRV3App>(*app_, *ports_);
-    return program_->InitInstance();
+    const StartResult result = program_->InitInstance();
+    notebook_->startTimeline();  // as the runner does once the windows exist
+    return result;
   }
 
   void TearDown() override {

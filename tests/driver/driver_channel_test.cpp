@@ -56,7 +56,7 @@ class ScriptedDevice : public DeviceFile {
       return true;
     }
     last_ = err;
-    if (err == kErrorIoPending) {
+    if (err == ERROR_IO_PENDING) {
       io->begin();
       pending_ = io;
     }
@@ -79,11 +79,11 @@ class ScriptedDevices : public DeviceFiles {
   uint32_t open(std::string_view path, std::unique_ptr<DeviceFile>& out) override {
     paths.emplace_back(path);
     ++s_.opens;
-    if (!s_.present) return kErrorFileNotFound;
+    if (!s_.present) return ERROR_FILE_NOT_FOUND;
     auto d = std::make_unique<ScriptedDevice>(s_, c_);
     last = d.get();
     out = std::move(d);
-    return kErrorNone;
+    return ERROR_SUCCESS;
   }
   std::vector<std::string> paths;
   ScriptedDevice* last = nullptr;
@@ -115,7 +115,7 @@ class ScriptedServices : public ServiceManager {
     std::unique_ptr<Service> openService(std::string_view name, uint32_t, uint32_t* error) override {
       owner.openedNames.emplace_back(name);
       if (!owner.installed) {
-        *error = kErrorServiceDoesNotExist;
+        *error = ERROR_SERVICE_DOES_NOT_EXIST;
         return nullptr;
       }
       return std::make_unique<Svc>(owner.s_, owner.starts);
@@ -213,11 +213,11 @@ TEST_F(DriverChannelTest, NotReadyIsRetriedTwiceWithHundredMillisecondWaits) {
     size_t calls;
   } cases[] = {
       {{}, true, 1},
-      {{kErrorNotReady}, true, 2},
-      {{kErrorNotReady, kErrorNotReady}, true, 3},
-      {{kErrorNotReady, kErrorNotReady, kErrorNotReady}, false, 3},
-      {{kErrorGenFailure}, false, 1},
-      {{kErrorNotReady, kErrorDeviceNotConnected}, false, 2},
+      {{ERROR_NOT_READY}, true, 2},
+      {{ERROR_NOT_READY, ERROR_NOT_READY}, true, 3},
+      {{ERROR_NOT_READY, ERROR_NOT_READY, ERROR_NOT_READY}, false, 3},
+      {{ERROR_GEN_FAILURE}, false, 1},
+      {{ERROR_NOT_READY, ERROR_DEVICE_NOT_CONNECTED}, false, 2},
   };
   for (auto& c : cases) {
     script.requests.clear();
@@ -290,9 +290,9 @@ TEST_F(DriverChannelTest, WriteFrameRules) {
     size_t calls;
   } cases[] = {
       {"completes at once", {0}, true, 1},
-      {"not ready, then completes", {kErrorNotReady, 0}, true, 2},
-      {"three times not ready", {kErrorNotReady, kErrorNotReady, kErrorNotReady}, false, 3},
-      {"device gone", {kErrorDeviceNotConnected}, false, 1},
+      {"not ready, then completes", {ERROR_NOT_READY, 0}, true, 2},
+      {"three times not ready", {ERROR_NOT_READY, ERROR_NOT_READY, ERROR_NOT_READY}, false, 3},
+      {"device gone", {ERROR_DEVICE_NOT_CONNECTED}, false, 1},
   };
   for (auto& c : cases) {
     script.writeErrors = c.errors;
@@ -306,7 +306,7 @@ TEST_F(DriverChannelTest, WriteFrameRules) {
 
 TEST_F(DriverChannelTest, PendingFrameWriteWaitsForItsCompletion) {
   ASSERT_TRUE(channel.open());
-  script.writeErrors = {kErrorIoPending};
+  script.writeErrors = {ERROR_IO_PENDING};
   auto io = std::make_shared<OverlappedIo>(std::make_shared<Event>(clock, true, false, "frame"), 60);
   auto completer = Thread::start(clock, "nic", [&] {
     clock.sleep(30);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "device_caps.h"
 #include "font_locator.h"
@@ -9,6 +13,7 @@
 #include "texture.h"
 #include "timer_set.h"
 #include "tunnel_scene.h"
+#include "vs_assembler.h"
 
 namespace tunnelux {
 namespace {
@@ -121,6 +126,67 @@ TEST_F(Raster, NeighbouringTrianglesCoverEveryPixelOnce) {
         for (int x = 0; x < 16; ++x) ASSERT_EQ(pixel(x, y), 0x404040u) << x << "," << y;
     fullQuad(0.5f, {0.25f, 0.5f, 1, 1});  // one-one blending adds and saturates
     EXPECT_EQ(pixel(3, 3), 0x80C0FFu);
+}
+
+// Edges that run exactly through pixel centres: a centre on a top or left edge belongs
+// to the triangle, one on a bottom or right edge does not, so triangles that share an
+// edge cover each of its pixels exactly once. Drawn additively in red and green, a
+// pixel covered twice would turn yellow and a lost one stay black.
+TEST_F(Raster, TopLeftRuleOnEdgesThroughPixelCentres) {
+    struct Tri {
+        float x[3], y[3];  // screen pixels, y down
+        Vec4 colour;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Tri> tris;
+        uint32_t (*expected)(int x, int y);
+    };
+    const Vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    const Case cases[] = {
+        // A rectangle from (4.5, 1.5) to (10.5, 5.5): columns 4..9 and rows 1..4.
+        {"rectangle with its corners on centres",
+         {{{4.5f, 10.5f, 4.5f}, {1.5f, 1.5f, 5.5f}, red}, {{10.5f, 10.5f, 4.5f}, {1.5f, 5.5f, 5.5f}, red}},
+         [](int x, int y) { return x >= 4 && x <= 9 && y >= 1 && y <= 4 ? 0xFF0000u : 0u; }},
+        // The same with the two halves in different colours, listed the other way round.
+        {"rectangle, halves in two colours and reversed winding",
+         {{{4.5f, 4.5f, 10.5f}, {1.5f, 5.5f, 1.5f}, red}, {{10.5f, 4.5f, 10.5f}, {1.5f, 5.5f, 5.5f}, green}},
+         [](int x, int y) { return x >= 4 && x <= 9 && y >= 1 && y <= 4 ? 1u : 0u; }},
+        // A square from (2.5, 0.5) to (8.5, 6.5) cut along its diagonal, which passes
+        // through the centres with x - y = 2: they are on the left edge of the upper
+        // right half (red) and on the lower left half's right edge (green).
+        {"square cut along a diagonal through centres",
+         {{{2.5f, 8.5f, 8.5f}, {0.5f, 0.5f, 6.5f}, red}, {{2.5f, 8.5f, 2.5f}, {0.5f, 6.5f, 6.5f}, green}},
+         [](int x, int y) -> uint32_t {
+             if (x < 2 || x > 7 || y > 5) return 0;
+             return x - y >= 2 ? 0xFF0000u : 0x00FF00u;
+         }},
+    };
+    for (const Case& c : cases) {
+        device.clear(0);
+        device.resetStats();
+        device.states().zEnable = false;
+        device.states().alphaBlend = true;
+        device.states().srcBlend = device.states().destBlend = BlendFactor::One;
+        for (const Tri& t : c.tris) {
+            ClipVertex v[3];
+            for (int i = 0; i < 3; ++i) v[i] = at(t.x[i] / 8 - 1, 1 - t.y[i] / 4, 0.5f, 1, t.colour);
+            ASSERT_TRUE(device.drawClipVertices(PrimitiveKind::TriangleList, v, 3));
+        }
+        long covered = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t want = c.expected(x, y), got = pixel(x, y);
+                covered += want ? 1 : 0;
+                if (want == 1u) {
+                    EXPECT_TRUE(got == 0xFF0000u || got == 0x00FF00u)
+                        << c.name << " at " << x << "," << y << ": " << std::hex << got;
+                } else {
+                    EXPECT_EQ(got, want) << c.name << " at " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(device.stats().pixelsWritten, covered) << c.name << ": every pixel once";
+    }
 }
 
 TEST_F(Raster, DepthTestAndDepthWrites) {
@@ -290,6 +356,150 @@ TEST(FontLookup, FindsAReadableFontFile) {
     EXPECT_TRUE(font.create(file, 24, true));
     EXPECT_GT(font.textWidth("Quorvane", 0.15f), 0.3f);
     EXPECT_FALSE(FontRenderer().create("/nonexistent/font.ttf", 24, true));
+}
+
+}  // namespace
+}  // namespace tunnelux
+
+namespace tunnelux {
+namespace {
+
+// Drawing two layers in one walk must leave the same colour and depth as drawing the
+// first layer's triangles, changing states, texture and constants, and drawing them
+// again, whether the walk is shared (same positions and colours, a first layer that
+// replaces what it covers) or not.
+class TwoLayers : public ::testing::Test {
+protected:
+    static constexpr int kW = 16, kH = 8;
+
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+
+    void SetUp() override {
+        const char* text =
+            "vs_1_1\n"
+            "dcl_position v0\n"
+            "dcl_color v6\n"
+            "dcl_texcoord0 v7\n"
+            "add oPos, v0, c2\n"
+            "mov oD0, v6\n"
+            "add oT0.xy, v7.xy, c1.zw\n";
+        ASSERT_TRUE(VsAssembler::assemble(text, program).ok);
+        // Three overlapping quads at different depths: far, near, then far again, so
+        // the depth test both passes and fails within one draw.
+        const float quads[3][5] = {{-1, -1, 0.3f, 0.6f, 0.7f}, {-0.6f, -0.8f, 0.6f, 1, 0.2f}, {0, -1, 1, 0.4f, 0.5f}};
+        const uint32_t colours[3] = {0xFFFFFFFFu, 0xFF80C0FFu, 0xFFFF8040u};
+        for (int q = 0; q < 3; ++q) {
+            const float* r = quads[q];
+            const float corner[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[0], r[3]}, {r[2], r[3]}};
+            for (int i = 0; i < 4; ++i)
+                vertices.push_back({corner[i][0], corner[i][1], r[4], colours[q], (corner[i][0] + 1) * 0.7f,
+                                    (corner[i][1] + 1) * 0.45f});
+            uint16_t b = static_cast<uint16_t>(4 * q);
+            for (uint16_t i : {0, 1, 2, 2, 1, 3}) indexList.push_back(static_cast<uint16_t>(b + i));
+        }
+        VertexLayout layout{sizeof(Vertex),
+                            {{VsUsage::Position, 0, offsetof(Vertex, x), VertexElement::Type::Float3},
+                             {VsUsage::Color, 0, offsetof(Vertex, colour), VertexElement::Type::Color},
+                             {VsUsage::TexCoord, 0, offsetof(Vertex, u), VertexElement::Type::Float2}}};
+        vb = std::make_unique<VertexBuffer>(layout, static_cast<int>(vertices.size()));
+        std::memcpy(vb->bytes.data(), vertices.data(), vb->bytes.size());
+        ib = std::make_unique<IndexBuffer>(static_cast<int>(indexList.size()));
+        ib->indices = indexList;
+        Image wall(8, 8), glow(4, 4);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) wall.at(x, y) = packArgb(255, 20 * x + 40, 30 * y, 200 - 20 * x);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                glow.at(x, y) = (x + y) % 3 == 0 ? 0xFF000000u : packArgb(255, 60 * x, 90, 50 * y);
+        wallTexture = Texture::fromImage(wall, false);
+        glowTexture = Texture::fromImage(glow, true);
+    }
+
+    std::unique_ptr<SoftwareDevice> device(const RenderStates& first) {
+        auto d = std::make_unique<SoftwareDevice>(kW, kH, CandidateDevice{VertexProcessing::Software, fullCaps()});
+        d->clear(0x102030);
+        d->setVertexShader(&program);
+        d->setStreamSource(vb.get());
+        d->setIndices(ib.get());
+        d->setTexture(0, &wallTexture);
+        d->setVertexShaderConstant(1, {0, 0, 0.1f, 0});
+        d->setVertexShaderConstant(2, {0, 0, 0, 0});
+        d->states() = first;
+        return d;
+    }
+
+    VsProgram program;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indexList;
+    std::unique_ptr<VertexBuffer> vb;
+    std::unique_ptr<IndexBuffer> ib;
+    Texture wallTexture, glowTexture;
+};
+
+TEST_F(TwoLayers, OneWalkDrawsWhatTwoDrawsDo) {
+    RenderStates wall;  // depth test and writes, no blending: replaces what it covers
+    RenderStates additive = wall;
+    additive.alphaBlend = true;
+    additive.srcBlend = additive.destBlend = BlendFactor::One;
+    additive.alphaTest = true;
+    RenderStates blendedWall = additive;
+    blendedWall.alphaTest = false;
+    struct Case {
+        const char* name;
+        RenderStates first, second;
+        std::vector<std::pair<int, Vec4>> constants;
+    };
+    const Case cases[] = {
+        {"shared walk: glow added over the wall", wall, additive, {{1, {0, 0, 0.35f, 0.6f}}}},
+        {"shared walk: second layer replaces", wall, wall, {{1, {0, 0, 0.5f, 0.25f}}}},
+        {"blended first layer: two walks", blendedWall, additive, {{1, {0, 0, 0.35f, 0.6f}}}},
+        {"second layer moved: two walks", wall, additive, {{1, {0, 0, 0.35f, 0.6f}}, {2, {0.25f, 0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        auto twice = device(c.first);
+        ASSERT_TRUE(twice->drawIndexed(PrimitiveKind::TriangleList, 0, 0, 6)) << c.name;
+        twice->setTexture(0, &glowTexture);
+        twice->states() = c.second;
+        for (const auto& [reg, value] : c.constants) twice->setVertexShaderConstant(reg, value);
+        ASSERT_TRUE(twice->drawIndexed(PrimitiveKind::TriangleList, 0, 0, 6)) << c.name;
+
+        auto once = device(c.first);
+        LayerChange second{&glowTexture, c.second, c.constants};
+        ASSERT_TRUE(once->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 6, second)) << c.name;
+
+        for (int p = 0; p < kW * kH; ++p) {
+            ASSERT_EQ(once->frame().color[p], twice->frame().color[p])
+                << c.name << ": pixel " << p % kW << "," << p / kW;
+            ASSERT_EQ(once->frame().depth[p], twice->frame().depth[p])
+                << c.name << ": depth " << p % kW << "," << p / kW;
+        }
+        EXPECT_EQ(once->texture(0), &glowTexture) << c.name << ": the second layer's texture stays set";
+        EXPECT_FLOAT_EQ(once->vertexShaderConstant(1).z, c.constants[0].second.z) << c.name;
+        EXPECT_EQ(once->states().alphaBlend, c.second.alphaBlend) << c.name;
+    }
+    // Something of both layers shows: the glow added where its texels are not keyed out.
+    auto check = device(wall);
+    ASSERT_TRUE(check->drawIndexed(PrimitiveKind::TriangleList, 0, 0, 6));
+    auto both = device(wall);
+    ASSERT_TRUE(
+        both->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 6, {&glowTexture, additive, cases[0].constants}));
+    long brighter = 0;
+    for (int p = 0; p < kW * kH; ++p) brighter += both->frame().color[p] != check->frame().color[p] ? 1 : 0;
+    EXPECT_GT(brighter, kW * kH / 4);
+    EXPECT_LT(brighter, kW * kH) << "keyed texels add nothing";
+}
+
+TEST_F(TwoLayers, RefusedDrawStillAppliesTheSecondLayer) {
+    auto d = device(RenderStates{});
+    LayerChange second{&glowTexture, RenderStates{}, {{1, {0, 0, 0.5f, 0.5f}}}};
+    EXPECT_FALSE(d->drawIndexedTwoLayers(PrimitiveKind::TriangleList, 0, 0, 7, second))
+        << "more indices than there are";
+    EXPECT_EQ(d->texture(0), &glowTexture);
+    EXPECT_EQ(d->stats().pixelsWritten, 0);
 }
 
 }  // namespace

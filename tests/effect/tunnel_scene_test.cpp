@@ -1,8 +1,12 @@
 // The tunnel scene's steps on injected time, sleeps and random draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "frame_pacer.h"
 #include "media_store.h"
 #include "scripted_random.h"
 #include "tunnel_scene.h"
@@ -186,6 +190,92 @@ TEST_F(SceneFixture, SpritesFallAndDieAtTheEndOfTheirLife) {
         }
     }
     EXPECT_NE(scene.objects()[1]->position.x, born.position.x) << "the first sprite is gone";
+}
+
+// Sleeps that pass on a hand-driven clock instead of waiting, and are remembered.
+class ClockSleeper final : public Sleeper {
+public:
+    explicit ClockSleeper(ManualTimeSource& time) : time_(time) {}
+    void sleepMs(int ms) override {
+        sleeps.push_back(ms);
+        time_.advance(ms / 1000.0);
+    }
+    void sleepUs(long us) override { time_.advance(static_cast<double>(us) / 1e6); }
+    std::vector<int> sleeps;  // the whole-millisecond ones (the scene's)
+
+private:
+    ManualTimeSource& time_;
+};
+
+TEST(FramePacing, AtMostOnePresentPerRefresh) {
+    struct Case {
+        double refreshHz;
+        double workMs;        // drawing one frame, before its present
+        double periodMs;      // the refresh period the pacer keeps
+        int refreshesApart;   // between consecutive presents
+    };
+    const Case cases[] = {
+        {60, 2, 1000.0 / 60, 1},   // a fast frame waits for the next refresh
+        {60, 16, 1000.0 / 60, 1},  // just within one period
+        {60, 17, 1000.0 / 60, 2},  // just missed one: the next after it, not at once
+        {60, 40, 1000.0 / 60, 3},
+        {75, 2, 1000.0 / 75, 1},
+        {0, 2, 1000.0 / 60, 1},    // a display that does not say: 60 Hz
+        {5000, 2, 1000.0 / 60, 1}, // nonsense from a display: 60 Hz
+    };
+    for (const Case& c : cases) {
+        ManualTimeSource time;
+        time.set(10);
+        ClockSleeper sleeper(time);
+        FramePacer pacer(time, sleeper, c.refreshHz);
+        EXPECT_NEAR(pacer.periodSeconds() * 1000, c.periodMs, 1e-9) << c.refreshHz << " Hz";
+        std::string label = std::to_string(c.refreshHz) + " Hz, " + std::to_string(c.workMs) + " ms frames";
+        int64_t previous = 0;
+        for (int frame = 0; frame < 50; ++frame) {
+            time.advance(c.workMs / 1000);
+            pacer.waitForRefresh();
+            int64_t refresh = pacer.lastRefresh();
+            if (frame > 0) {
+                ASSERT_EQ(refresh - previous, c.refreshesApart) << label << ", frame " << frame;
+            }
+            previous = refresh;
+            double due = 10 + static_cast<double>(refresh) * c.periodMs / 1000;
+            ASSERT_NEAR(time.nowSeconds(), due, 1e-6) << label << ": the present goes out at its refresh";
+        }
+    }
+}
+
+TEST(FramePacing, RefreshRateOfADisplayMode) {
+    EXPECT_NEAR(refreshRateOfMode(148500000, 2200, 1125, false, false), 60, 1e-9);
+    EXPECT_NEAR(refreshRateOfMode(108000000, 1688, 1066, false, false), 60.02, 0.01);
+    EXPECT_NEAR(refreshRateOfMode(74250000, 2200, 1125, true, false), 60, 1e-9) << "two fields per frame";
+    EXPECT_NEAR(refreshRateOfMode(25175000, 800, 525, false, true), 29.97, 0.01);
+    EXPECT_EQ(refreshRateOfMode(0, 0, 0, false, false), 0) << "a virtual server's mode has no timings";
+    EXPECT_EQ(refreshRateOfMode(148500000, 0, 1125, false, false), 0);
+}
+
+// The scene on the pacer, as the effect window runs it: 60 frames a second on a 60 Hz
+// display, whatever the processor could do, with the scene's own 1 ms sleeps kept.
+TEST_F(SceneFixture, APacedSceneDrawsOneFramePerRefreshAndKeepsItsSleeps) {
+    ClockSleeper clockSleeper(time);
+    scene.setTimeSource(&time);
+    scene.setSleeper(&clockSleeper);
+    ASSERT_TRUE(scene.configure());
+    ASSERT_TRUE(scene.createDevice(64, 40, describeAdapter(kSoftwareAdapterName)));
+    FramePacer pacer(time, clockSleeper, 60);
+    int frames = 0;
+    size_t sceneSleeps = 0;
+    while (scene.appTime() < 2.0) {
+        size_t before = clockSleeper.sleeps.size();
+        ASSERT_TRUE(scene.renderFrame());
+        sceneSleeps += clockSleeper.sleeps.size() - before;
+        pacer.waitForRefresh();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 120, 1);
+    EXPECT_EQ(scene.counterText(), "60.00 FPS");
+    EXPECT_EQ(sceneSleeps, static_cast<size_t>((frames / 5) * 3 + std::min(frames % 5, 2)))
+        << "three frames in five still sleep 1 ms";
 }
 
 TEST(SpriteCourse, ColoursAtBirthMiddleAndDeath) {

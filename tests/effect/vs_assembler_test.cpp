@@ -2,7 +2,9 @@
 // of each feature, and programs that must be refused.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "resource_module.h"
@@ -87,11 +89,22 @@ TEST(VsMachine, TunnelShaderFollowsItsSixSteps) {
     EXPECT_NEAR(m.out.color[0].w, 0.5f + 1.5f * 16 / 255, 1e-6);
 }
 
+// A case's words as a test name: letters and digits, everything else '_'.
+std::string testNameOf(const std::string& words) {
+    std::string n = words;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
 struct SmallProgramCase {
     const char* name;
     const char* body;
     Vec4 expectedD0;
 };
+
+// Test output names the case, not the bytes of the record.
+void PrintTo(const SmallProgramCase& c, std::ostream* os) { *os << c.name; }
 
 class VsSmallPrograms : public ::testing::TestWithParam<SmallProgramCase> {};
 
@@ -100,6 +113,7 @@ TEST_P(VsSmallPrograms, ComputeTheExpectedColour) {
     m.constants[2] = {0.1f, 0.2f, 0.3f, 0.4f};
     m.constants[5] = {0.5f, 0.25f, 0.125f, 1};
     m.constants[7] = {0.9f, 0.8f, 0.7f, 0.6f};
+    m.constants[95] = {0.75f, 0.5f, 0.25f, 1};
     m.inputs[0] = {1, 2, 3, 1};
     m.inputs[6] = {0.25f, 0.5f, 0.75f, 1};
     ASSERT_TRUE(m.run(program(GetParam().body)));
@@ -125,17 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
         SmallProgramCase{"relative constant", "mul r0.x, v6.x, c5.x\nmul r0.x, r0.x, c7.w\nmov r1, c7.w\n"
                                               "dp4 r2.x, r1, r1\nmov a0.x, r2.x\nmov oD0, c[a0.x + 4]",
                          {0.5f, 0.25f, 0.125f, 1}},
-        SmallProgramCase{"relative outside the file reads zero", "mov r0.x, c7.w\nmul r0.x, r0.x, c7.w\nmov a0.x, r0.x\n"
-                                                                  "mov oD0, c[95 + a0.x]",
+        // The constant file's ends; c95 holds a colour, so a read of it cannot pass for zero.
+        SmallProgramCase{"relative below the first register reads zero", "mov a0.x, -v6.w\nmov oD0, c[a0.x]",
                          {0, 0, 0, 0}},
+        SmallProgramCase{"relative one past the last register reads zero", "mov a0.x, v6.w\nmov oD0, c[95 + a0.x]",
+                         {0, 0, 0, 0}},
+        SmallProgramCase{"relative last register is read", "mov a0.x, v6.w\nmov oD0, c[94 + a0.x]",
+                         {0.75f, 0.5f, 0.25f, 1}},
+        // Equal operands: slt gives 0 and sge gives 1 in every component.
+        SmallProgramCase{"slt and sge with equal operands", "mov r2, v6\nslt r0, r2, v6\nsge r1, r2, v6\n"
+                                                            "mul r1, r1, c2\nmad oD0, r0, c7, r1",
+                         {0.1f, 0.2f, 0.3f, 0.4f}},
         SmallProgramCase{"def overrides the caller", "def c2, 0.5, 0.5, 0.5, 0.5\nmov oD0, c2", {0.5f, 0.5f, 0.5f, 0.5f}},
         SmallProgramCase{"colour saturates", "add oD0, v6, v6", {0.5f, 1, 1, 1}}),
-    [](const ::testing::TestParamInfo<SmallProgramCase>& param) {
-        std::string n = param.param.name;
-        for (char& c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<SmallProgramCase>& param) { return testNameOf(param.param.name); });
 
 TEST(VsMachine, AddressRegisterRoundsToNearest) {
     Machine m;
@@ -152,6 +169,8 @@ struct MalformedCase {
     int line;
     const char* messagePart;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << "line " << c.line << ": " << c.messagePart; }
 
 class VsMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -181,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"vs_1_1\ndcl_position v0\nmov v0, c1\n", 3, "cannot be written"},
         MalformedCase{"vs_1_1\ndcl_position v0\ndcl_normal v0\n", 3, "twice"},
         MalformedCase{"vs_1_1\ndcl_position v0\nmov r0, v0\n", 3, "oPos"},
-        MalformedCase{"vs_1_1\ndef c1, 1, 2, x, 4\n", 2, "number"}));
+        MalformedCase{"vs_1_1\ndef c1, 1, 2, x, 4\n", 2, "number"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& param) {
+        return testNameOf(std::string(param.param.messagePart) + " at line " + std::to_string(param.param.line));
+    });
 
 TEST(VsAssembler, RefusesMoreThan128Instructions) {
     std::string text = "vs_1_1\ndcl_position v0\n";

@@ -24,6 +24,7 @@ class QuestionProgram : public RunnerProgram {
 
   bool loadResources(ResourceTable& table, std::string* error) override { return loadDemoResources(table, error); }
   uint16_t language() override { return 1033; }
+  std::string version() const override { return "question 1.0"; }
   bool start(RunContext& context) override {
     arguments = context.arguments;
     frame_ = std::make_unique<FrameWindow>(context.app);
@@ -111,12 +112,13 @@ TEST(RunnerTest, HeadlessRunAnswersAMessageBoxFromTheScriptAndTracesIt) {
   const std::vector<std::string> expected = {
       "       0.000 runner: start headless scenario=office.toml",
       "       0.000 window: show DemoFrame \"Quorvane\"",
+      "       0.000 runner: timeline start",
       "       1.000 runner: screenshot one_second: 001-one_second-w" + std::to_string(0x10) + ".png",
       "       2.500 msgbox: caption=\"Quorvane (3.0107.0216.01)\" icon=question buttons=yesno "
       "text=\"Apply the profile?\" answer=No",
   };
   ASSERT_GE(seam.lines.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(seam.lines.begin(), seam.lines.begin() + 4), expected);
+  EXPECT_EQ(std::vector<std::string>(seam.lines.begin(), seam.lines.begin() + 5), expected);
   const QImage picture(shots.path() + "/001-one_second-w16.png");
   EXPECT_EQ(picture.size(), QSize(300, 200));
 }
@@ -141,6 +143,95 @@ TEST(RunnerTest, ABadOptionEndsTheRunBeforeAnythingStarts) {
   QuestionProgram program;
   EXPECT_EQ(Runner::main(static_cast<int>(args.size()), argv.data(), program, nullptr), 2);
   EXPECT_TRUE(program.arguments.empty());
+}
+
+// A program whose start-up waits three seconds (as one waits for a system service)
+// before its window exists.
+class SlowStartProgram : public RunnerProgram {
+ public:
+  bool loadResources(ResourceTable& table, std::string* error) override { return loadDemoResources(table, error); }
+  uint16_t language() override { return 1033; }
+  std::string version() const override { return "slow 1.0"; }
+  bool start(RunContext& context) override {
+    context.clock.sleep(3000);
+    frame_ = std::make_unique<FrameWindow>(context.app);
+    CreateParams p;
+    p.className = "SlowFrame";
+    p.rect = Rect{0, 0, 200, 100};
+    p.style = kWsVisible;
+    return frame_->createFrame(p);
+  }
+  void stop() override { frame_.reset(); }
+
+ private:
+  std::unique_ptr<FrameWindow> frame_;
+};
+
+// A seam whose timeline lasts `lengthMs`; it notes when it was started and stopped.
+class TimedSeam : public ScenarioSeam {
+ public:
+  explicit TimedSeam(uint64_t lengthMs) : lengthMs_(lengthMs) {}
+  bool load(const RunnerOptions&, platform::Clock& clock, platform::Trace& trace, std::string*) override {
+    clock_ = &clock;
+    trace_ = &trace;
+    return true;
+  }
+  void start(RunContext&) override { startedAt = clock_->monotonicMs(); }
+  uint64_t timelineLengthMs() const override { return lengthMs_; }
+  void stop() override {
+    stoppedAt = clock_->monotonicMs();
+    for (const std::string& l : trace_->lines()) {
+      if (l.find(" runner: ") != std::string::npos) lines.push_back(l);
+    }
+  }
+  uint64_t startedAt = 0;
+  uint64_t stoppedAt = 0;
+  std::vector<std::string> lines;
+
+ private:
+  uint64_t lengthMs_;
+  platform::Clock* clock_ = nullptr;
+  platform::Trace* trace_ = nullptr;
+};
+
+TEST(RunnerTest, TheTimelineAndTheRunLengthCountFromWhenTheWindowsExist) {
+  qtApp();
+  struct Case {
+    std::vector<std::string> args;
+    uint64_t stoppedAt;
+  } cases[] = {
+      {{"quorvane", "--headless", "--until", "2"}, 5000},
+      // Without --until a headless run ends a minute after the timeline's last entry.
+      {{"quorvane", "--headless"}, 3000 + 2500 + 60000},
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv;
+    for (auto& a : c.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SlowStartProgram program;
+    TimedSeam seam(2500);
+    EXPECT_EQ(Runner::main(static_cast<int>(c.args.size()), argv.data(), program, &seam), 0);
+    EXPECT_EQ(seam.startedAt, 3000u) << c.args.size();
+    EXPECT_EQ(seam.stoppedAt, c.stoppedAt) << c.args.size();
+    EXPECT_EQ(seam.lines,
+              (std::vector<std::string>{"       0.000 runner: start headless", "       3.000 runner: timeline start"}));
+  }
+}
+
+TEST(RunnerTest, ScreenshotsWithoutAStepGiveOnePictureOfTheEndInADirectoryMadeForThem) {
+  qtApp();
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const std::string dir = scratch.path().toStdString() + "/shots/today";
+  std::vector<std::string> args = {"quorvane", "--headless", "--until", "1", "--screenshots", dir};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  SlowStartProgram program;
+  EXPECT_EQ(Runner::main(static_cast<int>(args.size()), argv.data(), program, nullptr), 0);
+  const QStringList files = QDir(QString::fromStdString(dir)).entryList(QDir::Files);
+  EXPECT_EQ(files, QStringList{"001-end-w16.png"});
+  EXPECT_EQ(QImage(QString::fromStdString(dir) + "/001-end-w16.png").size(), QSize(200, 100));
 }
 
 TEST(RunnerTest, ScreenshotLabelsCannotLeaveTheDirectory) {

@@ -360,7 +360,7 @@ TEST(RunnerOptionsTest, TakesItsOptionsAndLeavesTheProgramsArguments) {
   EXPECT_EQ(o.untilSeconds, std::optional<double>(10.5));
 }
 
-TEST(RunnerOptionsTest, BadValuesFailAndLeaveTheCommandLine) {
+TEST(RunnerOptionsTest, UnknownOptionsAndMissingValuesFailAndLeaveTheCommandLine) {
   struct Case {
     std::vector<std::string> args;
     const char* error;
@@ -371,6 +371,13 @@ TEST(RunnerOptionsTest, BadValuesFailAndLeaveTheCommandLine) {
       {{"q", "--until=-1"}, "--until needs a number of seconds, not '-1'"},
       {{"q", "--scenario="}, "--scenario needs a value"},
       {{"q", "--machine"}, "--machine needs a value"},
+      // The next option is never taken for a value.
+      {{"q", "--scenario", "--headless"}, "--scenario needs a value"},
+      {{"q", "--screenshots", "-aUtOsTaRtFrOmReG"}, "--screenshots needs a value"},
+      // Look-alikes and misspellings are refused, not handed to the program.
+      {{"q", "--headlessly"}, "unknown option '--headlessly'"},
+      {{"q", "--traced=1", "--headless"}, "unknown option '--traced'"},
+      {{"q", "--trace=yes"}, "--trace takes no value"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> storage = c.args;
@@ -380,19 +387,43 @@ TEST(RunnerOptionsTest, BadValuesFailAndLeaveTheCommandLine) {
     int argc = static_cast<int>(storage.size());
     RunnerOptions o;
     std::string error;
-    EXPECT_FALSE(takeRunnerOptions(argc, argv.data(), &o, &error));
+    EXPECT_FALSE(takeRunnerOptions(argc, argv.data(), &o, &error)) << c.args.back();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(argc, static_cast<int>(storage.size()));
   }
-  // Look-alikes are the program's.
-  char a0[] = "q", a1[] = "--headlessly", a2[] = "--traced";
-  char* argv[] = {a0, a1, a2, nullptr};
-  int argc = 3;
-  RunnerOptions o;
-  std::string error;
-  ASSERT_TRUE(takeRunnerOptions(argc, argv, &o, &error));
-  EXPECT_EQ(argc, 3);
-  EXPECT_FALSE(o.headless || o.trace);
+}
+
+TEST(RunnerOptionsTest, ArgumentsNotLikeOptionsAndAllAfterADoubleDashAreTheProgramsAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> program;  // what is left for the program, argv[0] first
+    bool help = false;
+    bool version = false;
+    std::string scenario;
+  };
+  const Case cases[] = {
+      {{"q", "-aUtOsTaRtFrOmReG", "-headless", "plain"}, {"q", "-aUtOsTaRtFrOmReG", "-headless", "plain"}, false, false, ""},
+      {{"q", "--scenario=-odd.toml", "x"}, {"q", "x"}, false, false, "-odd.toml"},
+      {{"q", "--trace", "--", "--until", "soon", "--"}, {"q", "--until", "soon", "--"}, false, false, ""},
+      {{"q", "--help"}, {"q"}, true, false, ""},
+      {{"q", "-h", "--version"}, {"q"}, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = c.args;
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    RunnerOptions o;
+    std::string error;
+    ASSERT_TRUE(takeRunnerOptions(argc, argv.data(), &o, &error)) << error;
+    EXPECT_EQ(std::vector<std::string>(argv.data(), argv.data() + argc), c.program) << c.args[1];
+    EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+    EXPECT_EQ(o.help, c.help) << c.args[1];
+    EXPECT_EQ(o.version, c.version) << c.args[1];
+    EXPECT_EQ(o.scenario, c.scenario) << c.args[1];
+    EXPECT_FALSE(o.untilSeconds) << c.args[1];
+  }
 }
 
 }  // namespace

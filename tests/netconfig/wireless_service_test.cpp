@@ -25,7 +25,7 @@ struct ScriptedWzc : ServiceManager {
       const uint32_t s = o.states.size() > 1 ? o.states.front() : o.states.back();
       if (o.states.size() > 1) o.states.pop_front();
       if (s == 0) {
-        *error = kErrorInvalidHandle;
+        *error = ERROR_INVALID_HANDLE;
         return false;
       }
       out.currentState = s;
@@ -39,7 +39,7 @@ struct ScriptedWzc : ServiceManager {
     explicit Scm(ScriptedWzc& owner) : o(owner) {}
     std::unique_ptr<Service> openService(std::string_view name, uint32_t, uint32_t* error) override {
       if (!o.serviceExists || name != "WZCSVC") {
-        *error = kErrorServiceDoesNotExist;
+        *error = ERROR_SERVICE_DOES_NOT_EXIST;
         return nullptr;
       }
       return std::make_unique<Svc>(o);
@@ -47,7 +47,7 @@ struct ScriptedWzc : ServiceManager {
   };
   std::unique_ptr<ServiceControlManager> openManager(uint32_t, uint32_t* error) override {
     if (!managerOpens) {
-      *error = kErrorAccessDenied;
+      *error = ERROR_ACCESS_DENIED;
       return nullptr;
     }
     return std::make_unique<Scm>(*this);

@@ -94,9 +94,12 @@ TEST(DataProtection, KeyFileIsCreatedOwnerOnlyAndLooseModesAreNarrowed) {
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
 
-  ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
-  ASSERT_TRUE(openIn(dir));
-  EXPECT_EQ(modeOf(key), 0600u);
+  // Any right of the group or of others goes; the owner's stay.
+  for (mode_t loose : {0644, 0640, 0604, 0620, 0602, 0610, 0601, 0666}) {
+    ASSERT_EQ(::chmod(key.c_str(), loose), 0);
+    ASSERT_TRUE(openIn(dir)) << std::oct << loose;
+    EXPECT_EQ(modeOf(key), 0600u) << "from " << std::oct << loose;
+  }
 }
 
 TEST(DataProtection, UnsafeOrDamagedKeyFilesAreRefusedAndKept) {
@@ -114,14 +117,16 @@ TEST(DataProtection, UnsafeOrDamagedKeyFilesAreRefusedAndKept) {
     std::unique_ptr<DataProtection> dp;
     EXPECT_EQ(DataProtection::open(dir.path(), dp), DataProtection::OpenResult::keyFileUnsafe);
   }
-  {
+  for (size_t size : {size_t{0}, size_t{5}, size_t{31}, size_t{33}, size_t{64}}) {
     TempMachineDir dir;
-    std::ofstream(dir.file(DataProtection::kKeyFileName)) << "short";
+    std::ofstream(dir.file(DataProtection::kKeyFileName)) << std::string(size, 'k');
+    ASSERT_EQ(::chmod(dir.file(DataProtection::kKeyFileName).c_str(), 0600), 0);
     std::unique_ptr<DataProtection> dp;
-    EXPECT_EQ(DataProtection::open(dir.path(), dp), DataProtection::OpenResult::keyFileDamaged);
+    EXPECT_EQ(DataProtection::open(dir.path(), dp), DataProtection::OpenResult::keyFileDamaged) << size << " bytes";
+    EXPECT_FALSE(dp);
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(DataProtection::kKeyFileName).c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 5) << "a damaged key file is never overwritten";
+    EXPECT_EQ(st.st_size, static_cast<off_t>(size)) << "a damaged key file is never overwritten";
   }
   {
     std::unique_ptr<DataProtection> dp;

@@ -1,5 +1,7 @@
 // A writer killed with SIGKILL at pseudo-random moments loses no acknowledged change,
-// leaves no half transaction, and leaves a store that opens and checks intact.
+// leaves no half transaction, and leaves a store that opens and checks intact. The
+// number of kills is QRV_CRASH_TRIALS (50 when unset), so a long run can be asked for:
+//   QRV_CRASH_TRIALS=1000 build/bin/registry_tests --gtest_filter='RegistryCrash.*'
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -22,8 +26,18 @@ namespace {
 
 using testing::TempMachineDir;
 
-constexpr int kRounds = 50;
+constexpr int kDefaultRounds = 50;
+constexpr int kMaxRounds = 4000;  // sequence numbers stay below 2^32
 constexpr uint32_t kRoundSpan = 1'000'000;  // sequence numbers of round r start at (r + 1) * span
+
+// The number of kills: QRV_CRASH_TRIALS when it is a number from 1 to kMaxRounds.
+int trialCount() {
+  const char* text = std::getenv("QRV_CRASH_TRIALS");
+  if (text == nullptr || *text == '\0') return kDefaultRounds;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return (*end == '\0' && n >= 1 && n <= kMaxRounds) ? static_cast<int>(n) : -1;
+}
 
 struct Child {
   pid_t pid = -1;
@@ -123,9 +137,11 @@ void checkStore(const std::string& dir, uint32_t first, int64_t last, int round)
 TEST(RegistryCrash, KilledWriterLosesNothingAcknowledged) {
   TempMachineDir dir;
   ASSERT_FALSE(dir.path().empty());
+  const int trials = trialCount();
+  ASSERT_GT(trials, 0) << "QRV_CRASH_TRIALS must be a number from 1 to " << kMaxRounds;
   std::mt19937 rng(20061218);
   int acknowledgedTotal = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < trials; ++round) {
     uint32_t first = static_cast<uint32_t>(round + 1) * kRoundSpan;
     Child c = spawnWriter(dir.path(), first);
     ASSERT_GT(c.pid, 0);
@@ -158,7 +174,10 @@ TEST(RegistryCrash, KilledWriterLosesNothingAcknowledged) {
     if (::testing::Test::HasFatalFailure()) return;
   }
   // The rounds must have written something for the test to mean anything.
-  EXPECT_GT(acknowledgedTotal, kRounds * 5);
+  EXPECT_GT(acknowledgedTotal, trials * 5);
+  ::testing::Test::RecordProperty("trials", trials);
+  ::testing::Test::RecordProperty("acknowledged", acknowledgedTotal);
+  std::printf("%d kills, %d acknowledged changes checked\n", trials, acknowledgedTotal);
 }
 
 }  // namespace

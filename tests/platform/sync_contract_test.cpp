@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace qrv::platform {
 namespace {
@@ -37,11 +40,31 @@ class SyncContract : public ::testing::TestWithParam<Kind> {
   std::unique_ptr<Clock::ThreadScope> scope_;
 };
 
+// Returns once `count` registered threads are blocked in the wait described as `what`.
+// On the virtual clock time moves only when every thread is blocked, so a sleep is
+// enough; on the real clock the threads' state is watched until it shows them so.
+void waitUntilBlocked(Clock& clock, const std::string& what, size_t count) {
+  const std::string needle = "waits on " + what;
+  const auto blocked = [&] {
+    const std::string threads = clock.describeThreads();
+    size_t n = 0;
+    for (size_t at = threads.find(needle); at != std::string::npos; at = threads.find(needle, at + 1)) ++n;
+    return n;
+  };
+  if (clock.isVirtual()) {
+    clock.sleep(1);
+    ASSERT_EQ(blocked(), count) << clock.describeThreads();
+    return;
+  }
+  while (blocked() < count) std::this_thread::yield();
+}
+
 TEST_P(SyncContract, ManualResetEventReleasesEveryWaiterAndStaysSet) {
   Event go(clock(), true, false, "go");
   std::atomic<int> released{0};
   auto a = Thread::start(clock(), "a", [&] { if (go.wait(kInfinite)) ++released; });
   auto b = Thread::start(clock(), "b", [&] { if (go.wait(kInfinite)) ++released; });
+  waitUntilBlocked(clock(), "wait for 'go'", 2);
   go.set();
   ASSERT_TRUE(a->join(5000));
   ASSERT_TRUE(b->join(5000));
@@ -62,6 +85,9 @@ TEST_P(SyncContract, AutoResetEventReleasesOneWaiterPerSet) {
   };
   auto a = Thread::start(clock(), "a", body);
   auto b = Thread::start(clock(), "b", body);
+  // Both must be waiting when the event is set, or the first to come would take the
+  // set alone even if a set released every waiter.
+  waitUntilBlocked(clock(), "wait for 'item'", 2);
   item.set();
   ASSERT_TRUE(done.wait(5000));
   // The second waiter stays blocked: the set was consumed by the first.
@@ -182,6 +208,30 @@ TEST_P(SyncContract, DroppedThreadRunsToItsEnd) {
   auto finished = std::make_shared<Event>(clock(), true, false, "finished");
   Thread::start(clock(), "detached", [finished] { finished->set(); });
   EXPECT_TRUE(finished->wait(5000));
+}
+
+// The clock goes while a dropped thread is still running (not waiting on the clock):
+// when its body returns, the thread must leave without touching the clock.
+TEST_P(SyncContract, DroppedThreadThatEndsAfterItsClockLeavesItAlone) {
+  // Set once the thread's last reference, held by the running thread, is gone.
+  struct Sentinel {
+    std::promise<void> gone;
+    ~Sentinel() { gone.set_value(); }
+  };
+  auto sentinel = std::make_shared<Sentinel>();
+  std::future<void> threadGone = sentinel->gone.get_future();
+  std::promise<void> clockGone;
+  std::shared_future<void> mayEnd = clockGone.get_future().share();
+  Event started(clock(), true, false, "started");
+  Thread::start(clock(), "outlives its clock", [&started, mayEnd, sentinel = std::move(sentinel)] {
+    started.set();
+    mayEnd.wait();
+  });
+  ASSERT_TRUE(started.wait(5000));
+  scope_.reset();
+  clock_.reset();
+  clockGone.set_value();
+  threadGone.wait();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothClocks, SyncContract, ::testing::Values(Kind::Real, Kind::Virtual),

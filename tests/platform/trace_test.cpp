@@ -22,5 +22,27 @@ TEST(Trace, LinesAreStampedWithClockTimeAndOneLineEach) {
   EXPECT_EQ(trace.channel("tray"), std::vector<std::string>{"tray: icon 173"});
 }
 
+TEST(Trace, ControlBytesAreWrittenAsHexAndOtherBytesPassAsTheyAre) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x01\x08\x0b\x0c\x1f", "\\x01\\x08\\x0b\\x0c\\x1f"},
+      {"del\x7f", "del\\x7f"},
+      {"\r\n\t\\", "\\r\\n\\t\\\\"},
+      {" ~\"'", " ~\"'"},
+      {"caf\xc3\xa9 \xed\x95\x9c \x80\xff", "caf\xc3\xa9 \xed\x95\x9c \x80\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Trace::escape(c.in), c.out) << "case " << (&c - cases);
+
+  VirtualClock clock;
+  Trace trace(clock);
+  trace.add("window", "title \x1b[31mred\x1b[0m");
+  EXPECT_EQ(trace.channel("window"), std::vector<std::string>{"window: title \\x1b[31mred\\x1b[0m"});
+}
+
 }  // namespace
 }  // namespace qrv::platform

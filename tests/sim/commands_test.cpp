@@ -70,15 +70,15 @@ TEST_F(Commands, DnsCommandsWriteNameServer) {
   EXPECT_EQ(run({"netsh", "interface", "ip", "set", "dns", "Local Area Connection", "static", "10.9.9.9", "primary"}), 0u);
   EXPECT_EQ(text(key, "NameServer"), "10.9.9.9");
   IpPerAdapterInfo dns;
-  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), ERROR_SUCCESS);
   EXPECT_EQ(dns.dnsServers, std::vector<std::string>{"10.9.9.9"});
   // The program writes the second server straight into the value; the resolver reads it.
   values.setText(key, "NameServer", "10.9.9.9,10.8.8.8");
-  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), ERROR_SUCCESS);
   EXPECT_EQ(dns.dnsServers, (std::vector<std::string>{"10.9.9.9", "10.8.8.8"}));
   EXPECT_EQ(run({"netsh", "interface", "ip", "set", "dns", "Local Area Connection", "source=dhcp"}), 0u);
   EXPECT_EQ(text(key, "NameServer"), "");
-  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), ERROR_SUCCESS);
   EXPECT_EQ(dns.dnsServers, std::vector<std::string>{"10.0.0.2"});
 }
 
@@ -103,7 +103,7 @@ TEST_F(Commands, RefusedAndUnknownCommands) {
   EXPECT_EQ(address(), "10.0.0.100 255.255.255.0 10.0.0.1") << "nothing changed";
   uint32_t error = 0;
   EXPECT_EQ(n.nb().commands().start({"format", "c:"}, &error), nullptr);
-  EXPECT_EQ(error, kErrorFileNotFound);
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Commands, TerminatedCommandChangesNothingAndWaitsWithACancelEvent) {

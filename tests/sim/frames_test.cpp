@@ -39,10 +39,10 @@ class Frames : public ::testing::Test {
   /// Reads one frame within `ms`; empty when none came.
   std::vector<uint8_t> read(uint32_t ms) {
     if (!f->readFrame(readIo)) {
-      EXPECT_EQ(f->lastError(), kErrorIoPending);
+      EXPECT_EQ(f->lastError(), ERROR_IO_PENDING);
       if (!readIo->event().wait(ms)) return {};
     }
-    if (readIo->status() != kErrorNone) return {};
+    if (readIo->status() != ERROR_SUCCESS) return {};
     return std::vector<uint8_t>(readIo->buffer().begin(), readIo->buffer().begin() + readIo->bytes());
   }
 
@@ -57,7 +57,7 @@ TEST_F(Frames, OwnFrameThenTheGatewaysArpReply) {
   ASSERT_TRUE(c.request(kEth, ndis::kBeginFrames).ok);
   const std::vector<uint8_t> request = arpRequest({10, 0, 0, 50}, {10, 0, 0, 1});
   ASSERT_TRUE(write(request));
-  EXPECT_EQ(writeIo->status(), kErrorNone);
+  EXPECT_EQ(writeIo->status(), ERROR_SUCCESS);
   EXPECT_EQ(writeIo->bytes(), 60u);
   EXPECT_EQ(read(20), request) << "the driver shows its own sends";
   const std::vector<uint8_t> reply = read(20);
@@ -84,32 +84,32 @@ TEST_F(Frames, NobodyAnswersForAnUnknownAddressOrWithoutCable) {
 TEST_F(Frames, EndFramesAndCancelCompletePendingReadsAsAborted) {
   ASSERT_TRUE(c.request(kEth, ndis::kBeginFrames).ok);
   EXPECT_FALSE(f->readFrame(readIo));
-  EXPECT_EQ(f->lastError(), kErrorIoPending);
+  EXPECT_EQ(f->lastError(), ERROR_IO_PENDING);
   EXPECT_FALSE(f->readFrame(readIo)) << "the same read is still under way";
   f->cancelIo();
   EXPECT_TRUE(readIo->event().isSet());
-  EXPECT_EQ(readIo->status(), kErrorOperationAborted);
+  EXPECT_EQ(readIo->status(), ERROR_OPERATION_ABORTED);
   EXPECT_FALSE(f->readFrame(readIo));
   ASSERT_TRUE(c.request(kEth, ndis::kEndFrames).ok);
-  EXPECT_EQ(readIo->status(), kErrorOperationAborted);
+  EXPECT_EQ(readIo->status(), ERROR_OPERATION_ABORTED);
   EXPECT_FALSE(f->readFrame(readIo));
-  EXPECT_EQ(f->lastError(), kErrorInvalidFunction) << "no frames outside BeginFrames";
+  EXPECT_EQ(f->lastError(), ERROR_INVALID_FUNCTION) << "no frames outside BeginFrames";
 }
 
 TEST_F(Frames, NotReadyWritesAndRemovedAdapter) {
   ASSERT_TRUE(c.request(kEth, ndis::kBeginFrames).ok);
   ASSERT_TRUE(n.nb().changes().setNotReady("eth", 1));
   EXPECT_FALSE(write(arpRequest({10, 0, 0, 50}, {10, 0, 0, 1})));
-  EXPECT_EQ(f->lastError(), kErrorNotReady);
+  EXPECT_EQ(f->lastError(), ERROR_NOT_READY);
   EXPECT_TRUE(write(arpRequest({10, 0, 0, 50}, {10, 0, 0, 1})));
   while (!read(20).empty()) {
   }
   ASSERT_FALSE(f->readFrame(readIo));  // pending while the adapter goes
   ASSERT_TRUE(n.nb().changes().removeAdapter("eth"));
   EXPECT_TRUE(readIo->event().isSet());
-  EXPECT_EQ(readIo->status(), kErrorDeviceNotConnected);
+  EXPECT_EQ(readIo->status(), ERROR_DEVICE_NOT_CONNECTED);
   EXPECT_FALSE(write(arpRequest({10, 0, 0, 50}, {10, 0, 0, 1})));
-  EXPECT_EQ(f->lastError(), kErrorDeviceNotConnected);
+  EXPECT_EQ(f->lastError(), ERROR_DEVICE_NOT_CONNECTED);
 }
 
 class FramesWithTraffic : public Frames {
@@ -135,7 +135,7 @@ TEST_F(FramesWithTraffic, BackgroundTrafficArrivesAndWritesFail) {
   }
   EXPECT_GE(frames, 15) << "about two a second";
   EXPECT_FALSE(write(arpRequest({10, 0, 0, 50}, {10, 0, 0, 1})));
-  EXPECT_EQ(f->lastError(), kErrorGenFailure);
+  EXPECT_EQ(f->lastError(), ERROR_GEN_FAILURE);
 }
 
 }  // namespace

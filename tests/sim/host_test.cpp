@@ -5,6 +5,7 @@
 #include "sim_fixture.h"
 
 #include "platform/sessions.h"
+#include "tests/platform/disk_flushes.h"
 
 #include <mutex>
 #include "sim/registry_values.h"
@@ -227,6 +228,37 @@ control_flags = 0xFFFF
   EXPECT_EQ(dhcp, 1u);
   ASSERT_TRUE(v.readText(tcpipInterfaceKeyPath("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}"), "DhcpIPAddress", text));
   EXPECT_EQ(text, "10.0.0.100");
+}
+
+// Every registry change outside a transaction is its own disk flush; the machine's
+// values are written once, at the start, and so are one flush however many adapters the
+// notebook has.
+TEST(MachineRegistry, TheWholeMachineIsWrittenInOneFlush) {
+  for (const int extra : {0, 40}) {
+    std::string toml = kBaseScenario;
+    for (int i = 0; i < extra; ++i) {
+      char guid[48];
+      std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-000000000000}", i + 1);
+      toml += "\n[[adapters]]\nid = \"eth" + std::to_string(i) + "\"\nguid = \"" + guid +
+              "\"\ndescription = \"Wired\"\nkind = \"wired\"\ncable = \"lan\"\n";
+    }
+    TempDir dir;
+    std::unique_ptr<Registry> registry;
+    ASSERT_EQ(Registry::open(dir.path(), registry), ERROR_SUCCESS);
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(ScenarioParser::parse(toml, "test.toml", scenario, error)) << error;
+    platform::VirtualClock clock;
+    platform::Trace trace(clock);
+    HandleTable handles;
+    const uint64_t before = platform::testing::diskFlushes();
+    auto notebook = std::make_unique<SimulatedNotebook>(scenario, clock, *registry, handles, trace);
+    EXPECT_EQ(platform::testing::diskFlushes() - before, 1u) << extra << " more adapters";
+    RegistryValues v(*registry, trace);
+    std::string text;
+    EXPECT_TRUE(v.readText(tcpipInterfaceKeyPath(scenario.adapters.back().guid), "DhcpIPAddress", text)) << extra;
+    notebook.reset();
+  }
 }
 
 TEST(Trace, KeysNeverAppear) {

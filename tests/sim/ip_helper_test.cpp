@@ -13,7 +13,7 @@ using namespace qrv::platform;
 
 IpAdapterInfo infoOf(SimulatedNotebook& nb, const std::string& guid) {
   std::vector<IpAdapterInfo> all;
-  EXPECT_EQ(nb.ipHelper().getAdaptersInfo(all), kErrorNone);
+  EXPECT_EQ(nb.ipHelper().getAdaptersInfo(all), ERROR_SUCCESS);
   for (const IpAdapterInfo& i : all) {
     if (i.adapterName == guid) return i;
   }
@@ -38,15 +38,15 @@ TEST(IpHelper, ListsAdaptersWithTheirLeaseAndADisconnectedOneAsZero) {
   EXPECT_EQ(wlan.gateways[0].address, "0.0.0.0");
 
   std::vector<IfRow> rows;
-  ASSERT_EQ(n.nb().ipHelper().getIfTable(rows), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getIfTable(rows), ERROR_SUCCESS);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].name, "\\DEVICE\\TCPIP_" + kEthGuid);
   EXPECT_EQ(rows[1].index, 3u);
 
   IpPerAdapterInfo dns;
-  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getPerAdapterInfo(3, dns), ERROR_SUCCESS);
   EXPECT_EQ(dns.dnsServers, std::vector<std::string>{"10.0.0.2"});
-  EXPECT_EQ(n.nb().ipHelper().getPerAdapterInfo(99, dns), kErrorInvalidParameter);
+  EXPECT_EQ(n.nb().ipHelper().getPerAdapterInfo(99, dns), ERROR_INVALID_PARAMETER);
 }
 
 TEST(IpHelper, UnplugShowsZeroAndPlugBringsTheLeaseAfterADelay) {
@@ -61,25 +61,25 @@ TEST(IpHelper, UnplugShowsZeroAndPlugBringsTheLeaseAfterADelay) {
 
 TEST(IpHelper, ReleaseAndRenewTakeTimeAndNeedADhcpServer) {
   Notebook n(kBaseScenario);
-  ASSERT_EQ(n.nb().ipHelper().ipReleaseAddress(3), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().ipReleaseAddress(3), ERROR_SUCCESS);
   EXPECT_EQ(infoOf(n.nb(), kEthGuid).addresses[0].address, "0.0.0.0");
   const uint32_t before = n.clock.tickCount();
-  ASSERT_EQ(n.nb().ipHelper().ipRenewAddress(3), kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().ipRenewAddress(3), ERROR_SUCCESS);
   EXPECT_EQ(n.clock.tickCount() - before, 1500u);
   EXPECT_EQ(infoOf(n.nb(), kEthGuid).addresses[0].address, "10.0.0.100");
 
   ASSERT_TRUE(n.nb().changes().setDhcpServer("lan", false));
-  ASSERT_EQ(n.nb().ipHelper().ipReleaseAddress(3), kErrorNone);
-  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(3), kErrorSemTimeout) << "a lease that never comes";
+  ASSERT_EQ(n.nb().ipHelper().ipReleaseAddress(3), ERROR_SUCCESS);
+  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(3), ERROR_SEM_TIMEOUT) << "a lease that never comes";
   EXPECT_EQ(infoOf(n.nb(), kEthGuid).addresses[0].address, "0.0.0.0");
-  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(2), kErrorSemTimeout) << "wireless adapter on no network";
-  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(42), kErrorInvalidParameter);
+  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(2), ERROR_SEM_TIMEOUT) << "wireless adapter on no network";
+  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(42), ERROR_INVALID_PARAMETER);
 }
 
 TEST(IpHelper, AddressChangeNotificationFiresOncePerRequest) {
   Notebook n(kBaseScenario);
   auto event = std::make_shared<Event>(n.clock, true, false);
-  EXPECT_EQ(n.nb().ipHelper().notifyAddrChange(event), kErrorIoPending);
+  EXPECT_EQ(n.nb().ipHelper().notifyAddrChange(event), ERROR_IO_PENDING);
   n.run(5000);
   EXPECT_FALSE(event->isSet()) << "nothing changed";
   ASSERT_TRUE(n.nb().changes().unplugCable("eth"));
@@ -88,7 +88,7 @@ TEST(IpHelper, AddressChangeNotificationFiresOncePerRequest) {
   ASSERT_TRUE(n.nb().changes().plugCable("eth", "lan"));
   n.run(2000);
   EXPECT_FALSE(event->isSet()) << "the request was used up";
-  EXPECT_EQ(n.nb().ipHelper().notifyAddrChange(event), kErrorIoPending);
+  EXPECT_EQ(n.nb().ipHelper().notifyAddrChange(event), ERROR_IO_PENDING);
   EXPECT_TRUE(n.nb().ipHelper().cancelAddrChangeNotify(event));
   n.nb().changes().unplugCable("eth");
   EXPECT_FALSE(event->isSet()) << "a cancelled request does not fire";
@@ -111,8 +111,8 @@ gateway = "10.0.0.1"
   const IpAdapterInfo eth2 = infoOf(n.nb(), "{BBBBBBBB-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
   EXPECT_FALSE(eth2.dhcpEnabled);
   EXPECT_EQ(eth2.addresses[0].address, "0.0.0.0") << "10.0.0.7 is a host of the segment";
-  EXPECT_EQ(n.nb().ipHelper().ipReleaseAddress(eth2.index), kErrorInvalidParameter) << "no lease to give up";
-  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(eth2.index), kErrorInvalidParameter);
+  EXPECT_EQ(n.nb().ipHelper().ipReleaseAddress(eth2.index), ERROR_INVALID_PARAMETER) << "no lease to give up";
+  EXPECT_EQ(n.nb().ipHelper().ipRenewAddress(eth2.index), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

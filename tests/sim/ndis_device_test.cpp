@@ -38,7 +38,7 @@ TEST(NdisDevice, BindingRepliesNameAndDescriptionAtTheirOffsetsThenFail) {
   }
   DriverClient::Reply past = c.request("", ndis::kQueryBinding, DriverClient::dword(2));
   EXPECT_FALSE(past.ok);
-  EXPECT_EQ(past.error, kErrorNoMoreItems);
+  EXPECT_EQ(past.error, ERROR_NO_MORE_ITEMS);
 }
 
 TEST(NdisDevice, VersionIsAsciiAtTheDataStart) {
@@ -61,14 +61,14 @@ TEST(NdisDevice, RejectsMalformedRequestsAndUnknownCodesAndOids) {
     uint32_t dataLength;
     uint32_t error;
   } cases[] = {
-      {"unknown code", kWlan, 0x12C8FC, 0, 32768, kErrorInvalidFunction},
-      {"unknown OID", kWlan, ndis::kQueryOid, 0x0D0101FF, 32768, kErrorNotSupported},
-      {"wireless OID on a wired adapter", kEth, ndis::kQueryOid, ndis::kOid80211Ssid, 32768, kErrorNotSupported},
-      {"set-only OID queried", kWlan, ndis::kQueryOid, ndis::kOid80211AddWep, 32768, kErrorNotSupported},
-      {"adapter request without a name", "", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, kErrorInvalidParameter},
-      {"unknown adapter", "\\DEVICE\\{00000000-0000-0000-0000-000000000000}", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, kErrorFileNotFound},
-      {"data length past the data area", kWlan, ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32769, kErrorInvalidParameter},
-      {"reply larger than the room given", kWlan, ndis::kQueryOid, ndis::kOid80211Ssid, 20, kErrorInsufficientBuffer},
+      {"unknown code", kWlan, 0x12C8FC, 0, 32768, ERROR_INVALID_FUNCTION},
+      {"unknown OID", kWlan, ndis::kQueryOid, 0x0D0101FF, 32768, ERROR_NOT_SUPPORTED},
+      {"wireless OID on a wired adapter", kEth, ndis::kQueryOid, ndis::kOid80211Ssid, 32768, ERROR_NOT_SUPPORTED},
+      {"set-only OID queried", kWlan, ndis::kQueryOid, ndis::kOid80211AddWep, 32768, ERROR_NOT_SUPPORTED},
+      {"adapter request without a name", "", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, ERROR_INVALID_PARAMETER},
+      {"unknown adapter", "\\DEVICE\\{00000000-0000-0000-0000-000000000000}", ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32768, ERROR_FILE_NOT_FOUND},
+      {"data length past the data area", kWlan, ndis::kQueryOid, ndis::kOidGenLinkSpeed, 32769, ERROR_INVALID_PARAMETER},
+      {"reply larger than the room given", kWlan, ndis::kQueryOid, ndis::kOid80211Ssid, 20, ERROR_INSUFFICIENT_BUFFER},
   };
   for (const Case& k : cases) {
     std::vector<uint8_t> payload = DriverClient::dword(k.oid);
@@ -83,9 +83,74 @@ TEST(NdisDevice, RejectsMalformedRequestsAndUnknownCodesAndOids) {
   wire::putU32(buf, ndis::kDataLengthOffset, 32768);
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryOid, buf.data(), static_cast<uint32_t>(buf.size()), buf.data(),
                                   static_cast<uint32_t>(buf.size()), nullptr));
-  EXPECT_EQ(f->lastError(), kErrorInvalidParameter);
+  EXPECT_EQ(f->lastError(), ERROR_INVALID_PARAMETER);
   // A short buffer.
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryVersion, buf.data(), 100, buf.data(), 100, nullptr));
+}
+
+// Every length the driver checks, at its edge and one past it: the name length, the
+// room for a reply (the value plus the OID in front of it, the version's NUL, the
+// binding record), and the lengths inside an NDIS_802_11_WEP.
+TEST(NdisDevice, LengthsAreCheckedAtTheirEdges) {
+  Notebook n(kBaseScenario + std::string("[driver]\nversion = \"3.02\"\n"));
+  auto f = openDriver(n.nb());
+  DriverClient c(*f);
+  const std::vector<uint8_t> wlan = wire::utf16Bytes(wire::utf16(kWlan));
+  const auto size = [](const std::vector<uint8_t>& v) { return static_cast<uint32_t>(v.size()); };
+  auto query = [](uint32_t oid) { return DriverClient::dword(oid); };
+  // NDIS_802_11_WEP after the OID: Length, KeyIndex, KeyLength, five key bytes.
+  auto wep = [](uint32_t length) {
+    std::vector<uint8_t> v = DriverClient::dword(ndis::kOid80211AddWep);
+    for (uint32_t field : {length, 0x80000000u, 5u}) wire::appendU32(v, field);
+    v.insert(v.end(), {1, 2, 3, 4, 5});
+    return v;
+  };
+  const DriverClient::Reply ssid = c.queryOid(kWlan, ndis::kOid80211Ssid);
+  const DriverClient::Reply binding = c.request("", ndis::kQueryBinding, DriverClient::dword(0));
+  ASSERT_TRUE(ssid.ok && binding.ok);
+  const uint32_t ssidRoom = 4 + size(ssid.data);
+  struct Case {
+    const char* what;
+    bool adapter;        // the request names kWlan
+    uint32_t nameLength;  // as given in the request
+    uint32_t code;
+    std::vector<uint8_t> payload;
+    uint32_t dataLength;
+    uint32_t error;  // 0: answered
+  } cases[] = {
+      {"name length exact", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, 0},
+      {"name length odd", true, size(wlan) + 1, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorInvalidParameter},
+      {"name length the whole field", true, 256, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorFileNotFound},
+      {"name length past the field", true, 258, ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, kErrorInvalidParameter},
+      {"room for a dword value", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 8, 0},
+      {"room a byte short of a dword", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 7, kErrorInsufficientBuffer},
+      {"room for the SSID value", true, size(wlan), ndis::kQueryOid, query(ndis::kOid80211Ssid), ssidRoom, 0},
+      {"room a byte short of the SSID", true, size(wlan), ndis::kQueryOid, query(ndis::kOid80211Ssid), ssidRoom - 1, kErrorInsufficientBuffer},
+      {"no room for the OID", true, size(wlan), ndis::kQueryOid, query(ndis::kOidGenLinkSpeed), 3, kErrorInvalidParameter},
+      {"room for the version and its NUL", false, 0, ndis::kQueryVersion, {}, 5, 0},
+      {"no room for the version's NUL", false, 0, ndis::kQueryVersion, {}, 4, kErrorInsufficientBuffer},
+      {"room for the binding record", false, 0, ndis::kQueryBinding, DriverClient::dword(0), size(binding.data), 0},
+      {"room a byte short of the binding", false, 0, ndis::kQueryBinding, DriverClient::dword(0), size(binding.data) - 1, kErrorInsufficientBuffer},
+      {"room for the WPA answer", true, size(wlan), ndis::kQueryWpaSupport, {}, 4, 0},
+      {"room a byte short of the WPA answer", true, size(wlan), ndis::kQueryWpaSupport, {}, 3, kErrorInsufficientBuffer},
+      {"WEP Length 12 + KeyLength", true, size(wlan), ndis::kSetOid, wep(17), 21, 0},
+      {"WEP Length below 12 + KeyLength", true, size(wlan), ndis::kSetOid, wep(16), 21, kErrorInvalidParameter},
+      {"WEP key cut short by the data length", true, size(wlan), ndis::kSetOid, wep(17), 20, kErrorInvalidParameter},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> buf(ndis::kRequestBytes, 0);
+    if (k.adapter) wire::putBytes(buf, ndis::kNameOffset, wlan);
+    wire::putU32(buf, ndis::kNameLengthOffset, k.nameLength);
+    wire::putU32(buf, ndis::kDataLengthOffset, k.dataLength);
+    wire::putBytes(buf, ndis::kDataOffset, k.payload);
+    uint32_t returned = 0;
+    const bool ok = f->deviceIoControl(k.code, buf.data(), size(buf), buf.data(), size(buf), &returned);
+    EXPECT_EQ(ok ? 0u : f->lastError(), k.error) << k.what;
+    if (!ok) continue;
+    const uint32_t written = *wire::u32(buf, ndis::kDataLengthOffset);
+    EXPECT_LE(written, k.dataLength) << k.what;
+    EXPECT_EQ(returned, ndis::kDataOffset + written) << k.what;
+  }
 }
 
 TEST(NdisDevice, FailedRequestLeavesTheBufferAsItWas) {
@@ -138,7 +203,7 @@ medium = "unsupported"
   EXPECT_EQ(dwordOf(c.queryOid("\\DEVICE\\{22222222-2222-3333-4444-555555555555}", ndis::kOidGenPhysicalMedium).data), 7u);
   DriverClient::Reply r = c.queryOid("\\DEVICE\\{33333333-2222-3333-4444-555555555555}", ndis::kOidGenPhysicalMedium);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kErrorNotSupported);
+  EXPECT_EQ(r.error, ERROR_NOT_SUPPORTED);
 }
 
 TEST(NdisDevice, NetworkTypesCanBeGivenExactly) {
@@ -165,7 +230,7 @@ TEST(NdisDevice, NotReadyAnswersTransientlyThenWorks) {
   for (int i = 0; i < 2; ++i) {
     DriverClient::Reply r = c.queryOid(kWlan, ndis::kOidGenLinkSpeed);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, kErrorNotReady);
+    EXPECT_EQ(r.error, ERROR_NOT_READY);
   }
   EXPECT_TRUE(c.queryOid(kWlan, ndis::kOidGenLinkSpeed).ok);
   EXPECT_TRUE(c.queryOid(kEth, ndis::kOidGenLinkSpeed).ok);  // only that adapter
@@ -178,7 +243,7 @@ TEST(NdisDevice, RemovedAdapterAnswers1167AndLeavesTheBindings) {
   ASSERT_TRUE(n.nb().changes().removeAdapter("wlan"));
   DriverClient::Reply r = c.queryOid(kWlan, ndis::kOid80211BssidList);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, kErrorDeviceNotConnected);
+  EXPECT_EQ(r.error, ERROR_DEVICE_NOT_CONNECTED);
   DriverClient::Reply first = c.request("", ndis::kQueryBinding, DriverClient::dword(0));
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(wire::utf8(utf16At(first.data, *wire::u32(first.data, 4))), kEth);
@@ -239,15 +304,15 @@ TEST(NdisDevice, DeviceOpensOnlyOnceAndOnlyForAnAdministrator) {
   Notebook n(kBaseScenario);
   auto f = openDriver(n.nb());
   std::unique_ptr<DeviceFile> second;
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", second), kErrorSharingViolation);
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\Other", second), kErrorFileNotFound);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", second), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\Other", second), ERROR_FILE_NOT_FOUND);
   f->close();
   EXPECT_FALSE(f->deviceIoControl(ndis::kQueryVersion, nullptr, 0, nullptr, 0, nullptr));
-  EXPECT_EQ(f->lastError(), kErrorInvalidHandle);
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\ndisqrv", second), kErrorNone);
+  EXPECT_EQ(f->lastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\ndisqrv", second), ERROR_SUCCESS);
 
   Notebook restricted(std::string(kBaseScenario) + "[machine]\nadmin = false\n");
-  EXPECT_EQ(restricted.nb().deviceFiles().open("\\\\.\\NdisQrv", second), kErrorAccessDenied);
+  EXPECT_EQ(restricted.nb().deviceFiles().open("\\\\.\\NdisQrv", second), ERROR_ACCESS_DENIED);
 }
 
 }  // namespace

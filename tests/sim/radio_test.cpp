@@ -184,7 +184,7 @@ TEST_F(Radio, BadStructuresAreRefused) {
   for (const Case& k : cases) {
     DriverClient::Reply r = c.setOid(kWlan, k.oid, k.value);
     EXPECT_FALSE(r.ok) << k.what;
-    EXPECT_EQ(r.error, kErrorInvalidParameter) << k.what;
+    EXPECT_EQ(r.error, ERROR_INVALID_PARAMETER) << k.what;
   }
 }
 
@@ -202,7 +202,7 @@ fail_set = [{ oid = 0x0D010108, nth = 2 }]
   EXPECT_TRUE(c.setDword(kWlan, ndis::kOid80211InfrastructureMode, 1));
   DriverClient::Reply second = c.setOid(kWlan, ndis::kOid80211InfrastructureMode, DriverClient::dword(1));
   EXPECT_FALSE(second.ok);
-  EXPECT_EQ(second.error, kErrorGenFailure);
+  EXPECT_EQ(second.error, ERROR_GEN_FAILURE);
   EXPECT_TRUE(c.setDword(kWlan, ndis::kOid80211InfrastructureMode, 1));
   EXPECT_TRUE(c.setDword(kWlan, ndis::kOid80211AuthenticationMode, 0)) << "other OIDs count on their own";
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace qrv::sim::test {
 namespace {
 
@@ -48,6 +50,47 @@ TEST(ScenarioParser, ErrorsNameFileLineAndKey) {
   }
 }
 
+// The checks' rules at their edges: each case is one section after a shared segment.
+TEST(ScenarioChecks, RulesHoldAtTheirEdges) {
+  const std::string lan = "[[segments]]\nname = \"lan\"\ngateway = \"10.0.0.1\"\n";
+  const std::string wired = "[[adapters]]\nguid = \"{11111111-2222-3333-4444-555555555555}\"\ndescription = \"x\"\n"
+                            "kind = \"wired\"\n";
+  struct Case {
+    std::string text;  // after `lan`, from line 4
+    const char* error;  // "" for a scenario that loads
+  } cases[] = {
+      {"[[networks]]\nssid = \"n\"\nband = \"b\"\nchannel = 14\n", ""},
+      {"[[networks]]\nssid = \"n\"\nband = \"g\"\nchannel = 14\n", ""},
+      {"[[networks]]\nssid = \"n\"\nband = \"g\"\nchannel = 15\n", "t.toml:7: key 'networks[0].channel': channel does not fit the band"},
+      {"[[networks]]\nssid = \"n\"\nband = \"b\"\nchannel = 15\n", "t.toml:7: key 'networks[0].channel': channel does not fit the band"},
+      {"[[networks]]\nssid = \"n\"\nband = \"a\"\nchannel = 34\n", ""},
+      {"[[networks]]\nssid = \"n\"\nband = \"a\"\nchannel = 33\n", "t.toml:7: key 'networks[0].channel': channel does not fit the band"},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key_text = \"0123456789abc\"\n", ""},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key_text = \"0123456789ab\"\n",
+       "t.toml:7: key 'networks[0].wep_key_text': a WEP network needs a key of 5 or 13 bytes"},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key_text = \"0123456789abcd\"\n",
+       "t.toml:7: key 'networks[0].wep_key_text': text longer than 13 bytes"},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key = \"000102030405060708090A0B0C\"\n", ""},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key = \"000102030405060708090A0B0C0D\"\n",
+       "t.toml:7: key 'networks[0].wep_key': a WEP network needs a key of 5 or 13 bytes"},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key = \"0001020304\"\n", ""},
+      {"[[networks]]\nssid = \"n\"\nencryption = \"wep\"\nwep_key = \"000102030405\"\n",
+       "t.toml:7: key 'networks[0].wep_key': a WEP network needs a key of 5 or 13 bytes"},
+      {"[[segments]]\nname = \"lan\"\ngateway = \"10.1.0.1\"\n", "t.toml:5: key 'segments[1].name': segment \"lan\" is defined twice"},
+      {"[[segments]]\nname = \"lan2\"\ngateway = \"10.1.0.1\"\n", ""},
+      {"[[networks]]\nssid = \"n\"\nbssid = \"00:11:22:33:44:01\"\n[[networks]]\nssid = \"n\"\nbssid = \"00:11:22:33:44:02\"\n", ""},
+      {wired + "id = \"a\"\n" + wired + "id = \"a\"\n", "t.toml:13: key 'adapters[1].id': adapter \"a\" is defined twice"},
+      {wired + "id = \"a\"\ncable = \"lan\"\n" + wired + "id = \"b\"\ncable = \"lan\"\n[binding]\norder = [\"b\", \"a\"]\n", ""},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    std::string error;
+    const bool loaded = ScenarioParser::parse(lan + k.text, "t.toml", s, error);
+    EXPECT_EQ(loaded, *k.error == '\0') << k.text;
+    EXPECT_EQ(error, k.error) << k.text;
+  }
+}
+
 TEST(ScenarioParser, TextBeyondAsciiIsFineInStringsAndComments) {
   Scenario s;
   std::string error;
@@ -60,11 +103,46 @@ TEST(ScenarioParser, TextBeyondAsciiIsFineInStringsAndComments) {
   EXPECT_EQ(s.networks[0].ssid, "\xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4");
 }
 
-TEST(ScenarioParser, MissingFileIsAnError) {
+TEST(ScenarioParser, LoadsOnlyRegularFilesOfBoundedSize) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe.toml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it plainly would wait forever
+  auto sized = [&](const char* name, uint64_t bytes) {
+    const std::string path = dir.path() + "/" + name;
+    std::ofstream(path) << "";
+    std::filesystem::resize_file(path, bytes);  // sparse: NUL bytes
+    return path;
+  };
+  const std::string limit = sized("limit.toml", ScenarioParser::kMaxFileBytes);
+  const std::string over = sized("over.toml", ScenarioParser::kMaxFileBytes + 1);
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/no/such/scenario.toml", "/no/such/scenario.toml: cannot be read: No such file or directory"},
+      {dir.path(), dir.path() + ": a directory, not a regular file"},
+      {fifo, fifo + ": a pipe, not a regular file"},
+      {"/dev/zero", "/dev/zero: a device, not a regular file"},
+      {over, over + ": larger than 16 MiB"},
+      {limit, limit + ":1: a control character or one beyond ASCII outside a string or comment"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ScenarioParser::loadFile(k.path, s, error)) << k.path;
+    EXPECT_EQ(error, k.error);
+  }
+}
+
+TEST(ScenarioParser, LoadsAFileWithAByteOrderMark) {
+  TempDir dir;
+  const std::string path = dir.path() + "/bom.toml";
+  std::ofstream(path) << "\xEF\xBB\xBFseed = 7\n";
   Scenario s;
   std::string error;
-  EXPECT_FALSE(ScenarioParser::loadFile("/no/such/scenario.toml", s, error));
-  EXPECT_EQ(error, "/no/such/scenario.toml:0: cannot be read");
+  ASSERT_TRUE(ScenarioParser::loadFile(path, s, error)) << error;
+  EXPECT_EQ(s.seed, 7u);
+  EXPECT_EQ(s.source, path);
 }
 
 TEST(ScenarioParser, ReadsValuesAndDefaults) {
@@ -131,7 +209,7 @@ TEST(Scenarios, DefaultNotebookRunsForAVirtualHour) {
   EXPECT_FALSE(n.traced("nothing to change"));
   EXPECT_FALSE(n.traced("registry write failed"));
   std::vector<platform::IpAdapterInfo> info;
-  ASSERT_EQ(n.nb().ipHelper().getAdaptersInfo(info), platform::kErrorNone);
+  ASSERT_EQ(n.nb().ipHelper().getAdaptersInfo(info), platform::ERROR_SUCCESS);
   EXPECT_EQ(info[1].addresses[0].address, "10.20.0.100") << "the cable came back at 30 minutes";
 }
 

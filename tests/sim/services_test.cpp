@@ -33,24 +33,24 @@ TEST(Services, StopAndStartPassThroughPendingStates) {
   n.run(1600);
   EXPECT_EQ(stateOf(*wzc), kServiceStopped);
   EXPECT_FALSE(wzc->stop(st, &error));
-  EXPECT_EQ(error, kErrorServiceNotActive);
+  EXPECT_EQ(error, ERROR_SERVICE_NOT_ACTIVE);
   ASSERT_TRUE(wzc->start(&error));
   EXPECT_EQ(stateOf(*wzc), kServiceStartPending);
   n.run(1100);
   EXPECT_EQ(stateOf(*wzc), kServiceRunning);
   EXPECT_EQ(scm->openService("NoSuchService", kServiceAllAccess, &error), nullptr);
-  EXPECT_EQ(error, kErrorServiceDoesNotExist);
+  EXPECT_EQ(error, ERROR_SERVICE_DOES_NOT_EXIST);
 }
 
 TEST(Services, RestrictedUserMayQueryButNotControl) {
   Notebook n(std::string(kBaseScenario) + "[machine]\nadmin = false\n");
   uint32_t error = 0;
   EXPECT_EQ(n.nb().serviceManager().openManager(kScManagerAllAccess, &error), nullptr);
-  EXPECT_EQ(error, kErrorAccessDenied);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
   auto scm = n.nb().serviceManager().openManager(kScManagerConnect, &error);
   ASSERT_TRUE(scm);
   EXPECT_EQ(scm->openService("WZCSVC", kServiceAllAccess, &error), nullptr);
-  EXPECT_EQ(error, kErrorAccessDenied);
+  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
   EXPECT_TRUE(scm->openService("WZCSVC", kServiceQueryStatus, &error));
   std::shared_ptr<Process> p = n.nb().commands().start({"net", "stop", "wzcsvc"}, &error);
   ASSERT_TRUE(p);
@@ -61,7 +61,7 @@ TEST(Services, RestrictedUserMayQueryButNotControl) {
 TEST(Services, DriverInstalledButNotStartedOpensOnceItsServiceRuns) {
   Notebook n(std::string(kBaseScenario) + "[driver]\nstarted = false\nstart_ms = 500\n");
   std::unique_ptr<DeviceFile> f;
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), kErrorFileNotFound);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), ERROR_FILE_NOT_FOUND);
   uint32_t error = 0;
   auto scm = n.nb().serviceManager().openManager(kScManagerAllAccess, &error);
   auto drv = scm->openService("NdisQrv", kServiceAllAccess, &error);
@@ -71,19 +71,19 @@ TEST(Services, DriverInstalledButNotStartedOpensOnceItsServiceRuns) {
   ASSERT_TRUE(drv->start(&error));
   EXPECT_EQ(n.clock.tickCount() - before, 500u) << "the start returns once the driver has loaded";
   EXPECT_EQ(stateOf(*drv), kServiceRunning);
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), kErrorNone);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), ERROR_SUCCESS);
   EXPECT_FALSE(drv->start(&error));
-  EXPECT_EQ(error, kErrorServiceAlreadyRunning);
+  EXPECT_EQ(error, ERROR_SERVICE_ALREADY_RUNNING);
 }
 
 TEST(Services, MissingDriverHasNoServiceAndNoDevice) {
   Notebook n(std::string(kBaseScenario) + "[driver]\ninstalled = false\n");
   std::unique_ptr<DeviceFile> f;
-  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), kErrorFileNotFound);
+  EXPECT_EQ(n.nb().deviceFiles().open("\\\\.\\NdisQrv", f), ERROR_FILE_NOT_FOUND);
   uint32_t error = 0;
   auto scm = n.nb().serviceManager().openManager(kScManagerAllAccess, &error);
   EXPECT_EQ(scm->openService("NdisQrv", kServiceAllAccess, &error), nullptr);
-  EXPECT_EQ(error, kErrorServiceDoesNotExist);
+  EXPECT_EQ(error, ERROR_SERVICE_DOES_NOT_EXIST);
 }
 
 TEST(Services, NetCommandsStopAndStartTheWirelessService) {

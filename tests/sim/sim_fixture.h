@@ -102,6 +102,8 @@ class Notebook {
     loaded = ScenarioParser::parse(toml, "test.toml", scenario, error);
     EXPECT_TRUE(loaded) << error;
     if (loaded && registry) notebook = std::make_unique<SimulatedNotebook>(scenario, clock, *registry, handles, trace);
+    // No program to wait for: the timeline counts from the notebook's start.
+    if (notebook) notebook->startTimeline();
   }
 
   /// The notebook; a scenario that did not load ends the test here.
@@ -211,7 +213,7 @@ inline const std::string kEth = "\\DEVICE\\{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE
 /// Opens the driver or fails the test.
 inline std::unique_ptr<platform::DeviceFile> openDriver(SimulatedNotebook& nb) {
   std::unique_ptr<platform::DeviceFile> f;
-  EXPECT_EQ(nb.deviceFiles().open("\\\\.\\NdisQrv", f), platform::kErrorNone);
+  EXPECT_EQ(nb.deviceFiles().open("\\\\.\\NdisQrv", f), platform::ERROR_SUCCESS);
   return f;
 }
 
