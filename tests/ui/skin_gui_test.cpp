@@ -8,6 +8,7 @@
 
 #include "framework/form.h"
 #include "ui/animated_static.h"
+#include "ui/fade_window.h"
 #include "ui/framed_background.h"
 #include "ui/hover_button.h"
 #include "ui/round_group_box.h"
@@ -105,6 +106,24 @@ TEST_F(SkinGuiTest, TheDemoFormWearsTheSchemeOnTheDisplay) {
   EXPECT_GT(colours["230,64,160"], 50);     // the group frame
   EXPECT_GT(colours["100,0,0"], 20);        // the value texts
   EXPECT_LT(colours["0,0,0"], shot.width() * shot.height() / 4);
+}
+
+TEST_F(SkinGuiTest, AFaderIsARealTranslucentWindowOverItsTarget) {
+  scheme_.select(3);
+  SkinnedDemo demo(*app_, scheme_, catalogue_);
+  ASSERT_TRUE(demo.createModeless(host_.get()));
+  app_->runFor(50);
+  FadeWindow* fader = FadeWindow::overWindow(demo, 250, 200, "QRV3_MAINFADER", 4, host_->handle());
+  ASSERT_NE(fader, nullptr);
+  app_->runFor(10 * fader->period());
+  ASSERT_NE(fader->widget(), nullptr);
+  ASSERT_NE(fader->widget()->windowHandle(), nullptr);
+  EXPECT_TRUE(fader->widget()->isVisible());
+  EXPECT_EQ(fader->layeredAlpha(), std::optional<uint8_t>(150));
+  EXPECT_NEAR(fader->widget()->windowOpacity(), 150 / 255.0, 0.01);
+  EXPECT_EQ(fader->picture().size(), demo.snapshot().size());
+  app_->runFor(300);
+  EXPECT_EQ(app_->findWindow("STATIC", "QRV3_MAINFADER"), nullptr);
 }
 
 }  // namespace
