@@ -21,23 +21,28 @@ QWidget* AnimatedStatic::makeWidget(QWidget* parent) {
 }
 
 void AnimatedStatic::setFont(int size, Rgb accent, int weight) {
-  if (!initialised_) buffer_ = platform::cutUtf8(title(), kTextLimit);
-  const bool korean = catalogue_.language() == app::Language::Korean;
-  font_ = framework::FontChoice{catalogue_.text(kFaceText), korean ? size : size + 2, weight, false};
-  accent_ = accent;
-  setText(buffer_);
-  setStyle(style() | framework::kSsNoPrefix);
-  initialised_ = true;
+  onUi([&] {
+    if (!initialised_) buffer_ = platform::cutUtf8(title(), kTextLimit);
+    const bool korean = catalogue_.language() == app::Language::Korean;
+    font_ = framework::FontChoice{catalogue_.text(kFaceText), korean ? size : size + 2, weight, false};
+    accent_ = accent;
+    setText(buffer_);
+    setStyle(style() | framework::kSsNoPrefix);
+    initialised_ = true;
+  });
 }
 
 void AnimatedStatic::setText(const std::string& text) {
-  const std::string cut = platform::cutUtf8(text, kTextLimit);
-  if (initialised_ && cut == buffer_) return;
-  buffer_ = cut;
-  fitText();
-  // The window text follows, so the control reads like any other static text.
-  setTitle(buffer_);
-  startSlide();
+  // The text, the counter and the timer belong to the user-interface thread.
+  onUi([&] {
+    const std::string cut = platform::cutUtf8(text, kTextLimit);
+    if (initialised_ && cut == buffer_) return;
+    buffer_ = cut;
+    fitText();
+    // The window text follows, so the control reads like any other static text.
+    setTitle(buffer_);
+    startSlide();
+  });
 }
 
 void AnimatedStatic::fitText() {
@@ -57,7 +62,7 @@ void AnimatedStatic::startSlide() {
 
 void AnimatedStatic::copyText(char* destination, size_t length) const {
   if (length == 0) return;
-  const std::string cut = platform::cutUtf8(buffer_, length - 1);
+  const std::string cut = platform::cutUtf8(text(), length - 1);
   std::memcpy(destination, cut.data(), cut.size());
   destination[cut.size()] = '\0';
 }

@@ -37,8 +37,12 @@ class AnimatedStatic : public framework::StaticText {
   /// on a character boundary); nothing when `length` is 0.
   void copyText(char* destination, size_t length) const;
 
-  std::string text() const override { return buffer_; }
-  int slideCounter() const { return counter_; }
+  std::string text() const override {
+    return onUi([this] { return buffer_; });
+  }
+  int slideCounter() const {
+    return onUi([this] { return counter_; });
+  }
   bool initialised() const { return initialised_; }
   const framework::FontChoice& font() const { return font_; }
 

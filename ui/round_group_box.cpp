@@ -39,7 +39,8 @@ void RoundGroupBox::onPaint(Canvas& canvas) {
   canvas.rectangle(l.gap, std::nullopt, scheme_.brush());
   const Rect r = rect();
   const Rect captionRect{l.caption.x, l.caption.y, r.width(), r.height()};
-  canvas.text(captionRect, title(), captionFont_, scheme_.groupCaption(), framework::kDtLeft | framework::kDtSingleLine);
+  canvas.text(captionRect, title(), captionFont_, scheme_.groupCaption(),
+              framework::kDtLeft | framework::kDtSingleLine);
 }
 
 }  // namespace qrv::ui

@@ -82,7 +82,8 @@ struct MotionCase {
 };
 
 TEST_F(FadeWindowTest, MovesOnePixelPerTickInItsStyle) {
-  const MotionCase cases[] = {{0, 0, -1}, {1, -1, 0}, {2, 1, 0}, {3, 0, 1}, {4, 0, 0}, {5, 1, 0}, {6, -1, 0}, {9, 0, 0}};
+  const MotionCase cases[] = {{0, 0, -1}, {1, -1, 0}, {2, 1, 0}, {3, 0, 1},
+                              {4, 0, 0},  {5, 1, 0},  {6, -1, 0}, {9, 0, 0}};
   for (const MotionCase& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.style));
     FadeWindow* f = FadeWindow::overWindow(*host_, 250, 255, "QRV3_SWITCHFADER", c.style, 0);
@@ -117,7 +118,9 @@ TEST_F(FadeWindowTest, ClosingByTitleEndsUpToSixWindowsOfThatNameOnly) {
   for (const Case c : {Case{3, 3}, Case{8, 6}, Case{0, 0}}) {
     SCOPED_TRACE(std::to_string(c.named) + " named");
     std::vector<std::unique_ptr<Window>> windows;
-    for (int i = 0; i < c.named; ++i) windows.push_back(framework::testing::makeTopLevel(*app_, "STATIC", "QRV3_POPUPFADER"));
+    for (int i = 0; i < c.named; ++i) {
+      windows.push_back(framework::testing::makeTopLevel(*app_, "STATIC", "QRV3_POPUPFADER"));
+    }
     auto other = framework::testing::makeTopLevel(*app_, "STATIC", "QRV3_MAINFADER");
     EXPECT_EQ(closeWindowsByTitle(*app_, "QRV3_POPUPFADER"), c.closed);
     app_->runFor(1);
