@@ -89,7 +89,11 @@ void Control::applyColours(const ControlColours& colours) {
       pal.setColor(QPalette::Text, c);
     }
     if (colours.background) {
-      pal.setColor(QPalette::Window, QColor(colours.background->r, colours.background->g, colours.background->b));
+      const QColor back(colours.background->r, colours.background->g, colours.background->b);
+      pal.setColor(QPalette::Window, back);
+      // A check box or radio button fills with its button role; the brush goes behind its
+      // text as behind a static's. A push button keeps its own face.
+      if (kind_ == ControlKind::Check || kind_ == ControlKind::Radio) pal.setColor(w->backgroundRole(), back);
     }
     if (!ownFill_) ownFill_ = w->autoFillBackground();  // the control's own look, kept for later
     w->setAutoFillBackground(colours.background.has_value() || *ownFill_);

@@ -178,6 +178,24 @@ TEST_F(EnglishFormTest, ControlColourHookColoursAllButTheNoPrefixChildren) {
   EXPECT_EQ(label->palette().color(QPalette::Window), QColor(255, 245, 225));
 }
 
+// A check box or radio button draws the brush behind its text like a static text does;
+// the push buttons keep their own face.
+TEST_F(EnglishFormTest, ControlColourBackgroundFillsCheckAndRadioButtons) {
+  DemoPage page(*app_, 902);
+  const Rgb back{255, 235, 235};
+  page.view.setControlColourHook([&](Control&) -> std::optional<ControlColours> {
+    return ControlColours{std::nullopt, back};
+  });
+  app_->runFor(10);
+  for (int id : {1004, 1005}) {
+    const QImage shot = page.view.control(id)->snapshot();
+    ASSERT_FALSE(shot.isNull()) << id;
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, shot.height() / 2), QColor(255, 235, 235)) << id;
+  }
+  const QImage button = page.view.control(1)->snapshot();
+  EXPECT_NE(button.pixelColor(button.width() / 2, 2), QColor(255, 235, 235));
+}
+
 TEST_F(EnglishFormTest, FrameMenuCommandsReachTheFrameAndTheActiveView) {
   class Page : public FormView {
    public:
