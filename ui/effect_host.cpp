@@ -2,6 +2,8 @@
 
 #include "platform/shared_library.h"
 
+#include <chrono>
+
 namespace qrv::ui {
 
 namespace {
@@ -39,7 +41,8 @@ bool EffectHost::start(unsigned long parent, int x, int y, unsigned int colour, 
     return false;
   }
   library_ = std::move(loaded);
-  finished_ = std::make_shared<std::atomic<bool>>(false);
+  finished_ = std::make_shared<Finished>();
+  finished_->done = false;
   // The thread's own shares keep the library and its flag alive as long as it runs.
   thread_ = std::thread([library = library_, finished = finished_, startGfx, parent, x, y, colour, hardwareFlag] {
     try {
@@ -47,10 +50,20 @@ bool EffectHost::start(unsigned long parent, int x, int y, unsigned int colour, 
     } catch (...) {
       // The library promises not to throw; a stray exception must not end the program.
     }
-    finished->store(true);
+    {
+      std::lock_guard lock(finished->mutex);
+      finished->done = true;
+    }
+    finished->ended.notify_all();
   });
   lastEvent_ = "started";
   return true;
+}
+
+bool EffectHost::waitEnded(uint32_t ms) {
+  if (!thread_.joinable()) return true;
+  std::unique_lock lock(finished_->mutex);
+  return finished_->ended.wait_for(lock, std::chrono::milliseconds(ms), [&] { return finished_->done.load(); });
 }
 
 void EffectHost::stop() {
@@ -60,7 +73,7 @@ void EffectHost::stop() {
 
 void EffectHost::release() {
   if (thread_.joinable()) {
-    if (finished_->load()) {
+    if (finished_->done.load()) {
       thread_.join();
       lastEvent_ = "released";
     } else {

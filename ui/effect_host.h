@@ -11,7 +11,10 @@
 // are never killed.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,7 +42,11 @@ class EffectHost {
   /// second). Nothing when the library is not loaded.
   void stop();
   /// True while the effect thread has not come back from StartGFX.
-  bool running() const { return thread_.joinable() && !finished_->load(); }
+  bool running() const { return thread_.joinable() && !finished_->done.load(); }
+  /// Waits up to `ms` of real time for the effect thread to come back from StartGFX;
+  /// true when it has (or none runs). For callers that may block; the About box keeps
+  /// its messages going instead.
+  bool waitEnded(uint32_t ms);
   /// True while the library is loaded by this host.
   bool loaded() const { return library_ != nullptr; }
   /// Lets go of the thread and the library: a finished thread is joined and the library
@@ -53,7 +60,13 @@ class EffectHost {
   std::string programDir_;
   std::shared_ptr<platform::SharedLibrary> library_;
   std::thread thread_;
-  std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(true);
+  /// Shared with the effect thread, which marks it when StartGFX has returned.
+  struct Finished {
+    std::atomic<bool> done{true};
+    std::mutex mutex;
+    std::condition_variable ended;
+  };
+  std::shared_ptr<Finished> finished_ = std::make_shared<Finished>();
   std::string lastEvent_;
 };
 
