@@ -368,12 +368,13 @@ TEST(WirelessControl, KeyFromText) {
 
 std::vector<uint8_t> item(const std::string& ssid, uint32_t mode, uint32_t length = 120) {
   std::vector<uint8_t> b(length, 0);
+  // A short item (the walk's bounds cases) keeps only the fields that fit in it.
   auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
   put(0, length);
   put(12, static_cast<uint32_t>(ssid.size()));
-  std::copy(ssid.begin(), ssid.end(), b.begin() + 16);
+  for (size_t i = 0; i < ssid.size() && 16 + i < b.size(); ++i) b[16 + i] = static_cast<uint8_t>(ssid[i]);
   put(52, static_cast<uint32_t>(-61));
   put(92, mode);
   return b;
