@@ -157,15 +157,21 @@ void AdapterTable::setUpNewEntry(AdapterEntry& entry, const std::string& descrip
 }
 
 std::string AdapterTable::readPnpInstanceId(const std::string& deviceName) {
-  using namespace platform;
   const std::string path = std::string(kNetworkClassKey) + adapterGuid(deviceName) + "\\Connection";
+  return readMachineText(path, "PnpInstanceID", kPnpIdBytes);
+}
+
+std::string AdapterTable::readMachineText(const std::string& path, const char* value, size_t maxBytes) {
+  using namespace platform;
   HKEY key = 0;
   if (ports_.registry.openKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  char buffer[kPnpIdBytes + 1] = {};
-  uint32_t size = kPnpIdBytes;
-  const LSTATUS rc = ports_.registry.queryValue(key, "PnpInstanceID", nullptr, reinterpret_cast<uint8_t*>(buffer), &size);
+  // A zeroed buffer one byte larger than accepted: a text stored without its NUL (or a
+  // REG_MULTI_SZ, whose first string ends at the first NUL) reads as terminated.
+  std::vector<char> buffer(maxBytes + 1, 0);
+  uint32_t size = static_cast<uint32_t>(maxBytes);
+  const LSTATUS rc = ports_.registry.queryValue(key, value, nullptr, reinterpret_cast<uint8_t*>(buffer.data()), &size);
   ports_.registry.closeKey(key);
-  return rc == ERROR_SUCCESS ? std::string(buffer, ::strnlen(buffer, kPnpIdBytes)) : std::string();
+  return rc == ERROR_SUCCESS ? std::string(buffer.data(), ::strnlen(buffer.data(), maxBytes)) : std::string();
 }
 
 void AdapterTable::classifyBuiltIn() {
@@ -316,16 +322,8 @@ bool AdapterTable::readIpInfo(AdapterEntry& entry) {
 }
 
 std::string AdapterTable::readStoredIpAddress(const std::string& deviceName) {
-  using namespace platform;
   const std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + adapterGuid(deviceName) + "\\Parameters\\Tcpip";
-  HKEY key = 0;
-  if (ports_.registry.openKey(HKEY_LOCAL_MACHINE, path, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  char buffer[kStoredIpBytes + 1] = {};
-  uint32_t size = kStoredIpBytes;
-  const LSTATUS rc = ports_.registry.queryValue(key, "IPAddress", nullptr, reinterpret_cast<uint8_t*>(buffer), &size);
-  ports_.registry.closeKey(key);
-  // A REG_MULTI_SZ: its first string ends at the first NUL.
-  return rc == ERROR_SUCCESS ? std::string(buffer, ::strnlen(buffer, kStoredIpBytes)) : std::string();
+  return readMachineText(path, "IPAddress", kStoredIpBytes);
 }
 
 // ---- Indications

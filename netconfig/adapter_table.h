@@ -101,6 +101,9 @@ class AdapterTable {
   void setUpNewEntry(AdapterEntry& entry, const std::string& description);
   std::string readPnpInstanceId(const std::string& deviceName);
   std::string readStoredIpAddress(const std::string& deviceName);
+  /// Text value `value` of HKEY_LOCAL_MACHINE key `path`, at most `maxBytes`; empty when
+  /// the key or value cannot be read.
+  std::string readMachineText(const std::string& path, const char* value, size_t maxBytes);
   std::optional<uint32_t> queryDword(const AdapterEntry& entry, uint32_t oid);
   void readLinkState(AdapterEntry& entry, bool touchConnected);
   void traceEntry(const char* what, size_t index);
