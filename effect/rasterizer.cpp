@@ -354,6 +354,30 @@ TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(keep, result), _mm_andnot_si128(keep, old)));
     return _mm_movemask_ps(pass);
 }
+
+// A single textured layer added onto what is there, without depth (the sprites).
+template <unsigned F0, unsigned F1>
+constexpr bool quadAdd() {
+    return F0 == (kTextured | kBlend | kAdditive) && F1 == kNoLayer;
+}
+
+// Four pixels of that layer: the texture times the diffuse blue, green and red in
+// `colour`, plus the bytes already there over 255, written where `mask` has bits.
+TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const uint32_t* px,
+                                  const QuadTexels& q) {
+    __m128 t[4];
+    quadBilinear<false>(px, q, t);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i sum[3];
+    for (int c = 0; c < 3; ++c) {
+        __m128 there = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(old, 8 * c), byte)), _mm_set1_ps(255.0f));
+        sum[c] = quadByte(_mm_add_ps(_mm_mul_ps(colour[c], t[c]), there));
+    }
+    const __m128i keep = laneMask(mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, quadPack(sum)), _mm_andnot_si128(keep, old)));
+}
 #endif
 
 // Fills the triangle row by row over exact spans (edge k is opposite corner k; its
@@ -464,6 +488,29 @@ void fillTriangle(const Fill& f) {
                     int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level.pixels, q0,
                                                layer1.level.pixels, q1, alphaRef4) & mask;
                     written += kLaneCount[mask] + kLaneCount[second];
+                }
+            }
+        }
+        if constexpr (quadAdd<F0, F1>()) {
+            if (quadLevels) {
+                const __m128 iw04 = _mm_set1_ps(iw0), u04 = _mm_set1_ps(tex0.lane0()), v04 = _mm_set1_ps(tex0.lane1());
+                const __m128 colour04[3] = {_mm_set1_ps(colour0.lane0()), _mm_set1_ps(colour0.lane1()),
+                                            _mm_set1_ps(colour0.lane2())};
+                for (; n + 3 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
+                    const int mask = count - n >= 4 ? 15 : 7;
+                    const __m128 n4 = _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 w4 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(iw04, _mm_mul_ps(n4, dIw4)));
+                    QuadTexels q;
+                    if (!quadTexels(_mm_mul_ps(_mm_add_ps(u04, _mm_mul_ps(n4, dTex4[0])), w4),
+                                    _mm_mul_ps(_mm_add_ps(v04, _mm_mul_ps(n4, dTex4[1])), w4), layer0.level, q)) {
+                        for (int k = 0; k < 3 + (mask >> 3); ++k) pixel(n + k, idx + static_cast<size_t>(k));
+                        continue;
+                    }
+                    __m128 colour[3];
+                    for (int c = 0; c < 3; ++c)
+                        colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
+                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level.pixels, q);
+                    written += kLaneCount[mask];
                 }
             }
         }
