@@ -250,11 +250,13 @@ struct QuadTexels {
 // Positions (u, v) of four pixels in a power-of-two level; false when one of them lies
 // beyond 1e8 texels (or is not a number), which the pixel-by-pixel path serves.
 TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& level, QuadTexels& q) {
-    const __m128 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(1e8f), negLimit = _mm_set1_ps(-1e8f);
+    const __m128 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(1e8f);
     __m128 fx = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(level.width))), half);
     __m128 fy = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(level.height))), half);
-    __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(fx, limit), _mm_cmpgt_ps(fx, negLimit)),
-                           _mm_and_ps(_mm_cmplt_ps(fy, limit), _mm_cmpgt_ps(fy, negLimit)));
+    // |f| < 1e8 for both (not a number fails the comparison).
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 in = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fx, magnitude), limit),
+                           _mm_cmplt_ps(_mm_and_ps(fy, magnitude), limit));
     if (_mm_movemask_ps(in) != 15) return false;
     __m128i ix = _mm_cvttps_epi32(fx), iy = _mm_cvttps_epi32(fy);
     ix = _mm_add_epi32(ix, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ix), fx)));
@@ -348,10 +350,12 @@ TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask
         second[c] = quadByte(r);
     }
     __m128i passBits = _mm_castps_si128(pass);
-    __m128i result = _mm_or_si128(_mm_and_si128(passBits, quadPack(second)), _mm_andnot_si128(passBits, quadPack(first)));
+    __m128i result =
+        _mm_or_si128(_mm_and_si128(passBits, quadPack(second)), _mm_andnot_si128(passBits, quadPack(first)));
     __m128i keep = laneMask(depthMask);
     __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(keep, result), _mm_andnot_si128(keep, old)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, result), _mm_andnot_si128(keep, old)));
     return _mm_movemask_ps(pass);
 }
 
@@ -371,7 +375,8 @@ TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask,
     const __m128i byte = _mm_set1_epi32(0xFF);
     __m128i sum[3];
     for (int c = 0; c < 3; ++c) {
-        __m128 there = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(old, 8 * c), byte)), _mm_set1_ps(255.0f));
+        __m128i bytes = _mm_and_si128(_mm_srli_epi32(old, 8 * c), byte);
+        __m128 there = _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
         sum[c] = quadByte(_mm_add_ps(_mm_mul_ps(colour[c], t[c]), there));
     }
     const __m128i keep = laneMask(mask);
