@@ -227,6 +227,164 @@ RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int 
     return span;
 }
 
+#if defined(__SSE2__)
+// The fused walk four pixels at a time: the pair of a first layer that replaces colour
+// and depth with its texture (flags F0) and a textured second layer that tests depth
+// and adds onto, or replaces, the first one's result. Both power-of-two levels.
+constexpr unsigned kQuadFirst = kDepthTest | kDepthWrite | kTextured;
+
+template <unsigned F0, unsigned F1>
+constexpr bool quadWalk() {
+    return F0 == kQuadFirst && F1 != kNoLayer && (F1 & kTextured) && (F1 & kDepthTest) &&
+           (!(F1 & kBlend) || (F1 & kAdditive));
+}
+
+// Where one layer's samples of four pixels fall: the offsets of the four texels of
+// each pixel and the weights, lane k for pixel k.
+struct QuadTexels {
+    alignas(16) int a00[4], a10[4], a01[4], a11[4];
+    __m128i wLeft, wRight;   // 256 - ax and ax, in both 16-bit halves of a lane
+    __m128 wyTop, wyBottom;  // 256 - ay and ay
+};
+
+// Positions (u, v) of four pixels in a power-of-two level; false when one of them lies
+// beyond 1e8 texels (or is not a number), which the pixel-by-pixel path serves.
+TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& level, QuadTexels& q) {
+    const __m128 half = _mm_set1_ps(0.5f), limit = _mm_set1_ps(1e8f);
+    __m128 fx = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(level.width))), half);
+    __m128 fy = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(level.height))), half);
+    // |f| < 1e8 for both (not a number fails the comparison).
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 in = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fx, magnitude), limit),
+                           _mm_cmplt_ps(_mm_and_ps(fy, magnitude), limit));
+    if (_mm_movemask_ps(in) != 15) return false;
+    __m128i ix = _mm_cvttps_epi32(fx), iy = _mm_cvttps_epi32(fy);
+    ix = _mm_add_epi32(ix, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ix), fx)));
+    iy = _mm_add_epi32(iy, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(iy), fy)));
+    const __m128 scale = _mm_set1_ps(256.0f);
+    __m128i ax = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fx, _mm_cvtepi32_ps(ix)), scale));
+    __m128i ay = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fy, _mm_cvtepi32_ps(iy)), scale));
+    __m128i left = _mm_sub_epi32(_mm_set1_epi32(256), ax);
+    q.wLeft = _mm_or_si128(left, _mm_slli_epi32(left, 16));
+    q.wRight = _mm_or_si128(ax, _mm_slli_epi32(ax, 16));
+    q.wyBottom = _mm_cvtepi32_ps(ay);
+    q.wyTop = _mm_sub_ps(scale, q.wyBottom);
+    const __m128i one = _mm_set1_epi32(1), xm = _mm_set1_epi32(level.width - 1), ym = _mm_set1_epi32(level.height - 1);
+    const __m128i shift = _mm_cvtsi32_si128(level.rowShift);
+    __m128i x0 = _mm_and_si128(ix, xm), x1 = _mm_and_si128(_mm_add_epi32(ix, one), xm);
+    __m128i y0 = _mm_sll_epi32(_mm_and_si128(iy, ym), shift);
+    __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iy, one), ym), shift);
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.a00), _mm_add_epi32(y0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.a10), _mm_add_epi32(y0, x1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.a01), _mm_add_epi32(y1, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.a11), _mm_add_epi32(y1, x1));
+    return true;
+}
+
+// The bilinear mixes of four pixels' samples, one channel a vector (blue, green, red,
+// then alpha when kAlpha), with the same integers and rounding as bilinearBytes: the
+// horizontal mix of 8-bit channels stays below 2^16, so it runs in 16-bit halves.
+template <bool kAlpha>
+TUNNELUX_INLINE void quadBilinear(const uint32_t* px, const QuadTexels& q, __m128* channel) {
+    auto gather = [px](const int* a) {
+        return _mm_setr_epi32(static_cast<int>(px[a[0]]), static_cast<int>(px[a[1]]), static_cast<int>(px[a[2]]),
+                              static_cast<int>(px[a[3]]));
+    };
+    const __m128i p00 = gather(q.a00), p10 = gather(q.a10), p01 = gather(q.a01), p11 = gather(q.a11);
+    const __m128i bytes = _mm_set1_epi32(0x00FF00FF), low = _mm_set1_epi32(0xFFFF);
+    auto mix = [&](__m128i a, __m128i b) {
+        return _mm_add_epi16(_mm_mullo_epi16(a, q.wLeft), _mm_mullo_epi16(b, q.wRight));
+    };
+    auto even = [bytes](__m128i p) { return _mm_and_si128(p, bytes); };                      // blue, red
+    auto odd = [bytes](__m128i p) { return _mm_and_si128(_mm_srli_epi32(p, 8), bytes); };  // green, alpha
+    const __m128i topBR = mix(even(p00), even(p10)), bottomBR = mix(even(p01), even(p11));
+    const __m128i topGA = mix(odd(p00), odd(p10)), bottomGA = mix(odd(p01), odd(p11));
+    const __m128 unit = _mm_set1_ps(1.0f / (255.0f * 65536.0f));
+    auto vertical = [&](__m128i top, __m128i bottom) {
+        return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), q.wyTop),
+                                     _mm_mul_ps(_mm_cvtepi32_ps(bottom), q.wyBottom)),
+                          unit);
+    };
+    channel[0] = vertical(_mm_and_si128(topBR, low), _mm_and_si128(bottomBR, low));
+    channel[1] = vertical(_mm_and_si128(topGA, low), _mm_and_si128(bottomGA, low));
+    channel[2] = vertical(_mm_srli_epi32(topBR, 16), _mm_srli_epi32(bottomBR, 16));
+    if (kAlpha) channel[3] = vertical(_mm_srli_epi32(topGA, 16), _mm_srli_epi32(bottomGA, 16));
+}
+
+// A channel clamped to 0..1, scaled to 0..255 and rounded half up, as packUnit does.
+TUNNELUX_INLINE __m128i quadByte(__m128 x) {
+    __m128 c = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+TUNNELUX_INLINE __m128i quadPack(const __m128i* b) {
+    return _mm_or_si128(_mm_or_si128(b[0], _mm_slli_epi32(b[1], 8)), _mm_slli_epi32(b[2], 16));
+}
+
+// All ones in lane k where bit k of `mask` is set.
+TUNNELUX_INLINE __m128i laneMask(int mask) {
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), bits), bits);
+}
+
+// The number of bits set in each four-bit mask.
+constexpr int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// Four pixels through both layers with the arithmetic of shade, one channel a vector;
+// `colour` holds their diffuse blue, green and red. Returns the second layer's pass
+// mask (one bit a pixel) and writes the colours of the pixels in `depthMask`.
+template <unsigned F1>
+TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask, const uint32_t* px0,
+                              const QuadTexels& q0, const uint32_t* px1, const QuadTexels& q1, __m128 alphaRef) {
+    __m128 t[4];
+    __m128i first[3], second[3];
+    quadBilinear<false>(px0, q0, t);
+    for (int c = 0; c < 3; ++c) first[c] = quadByte(_mm_mul_ps(colour[c], t[c]));
+    quadBilinear<(F1 & kAlphaTest) != 0>(px1, q1, t);
+    __m128 pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    if (F1 & kAlphaTest) pass = _mm_cmpnle_ps(_mm_mul_ps(t[3], _mm_set1_ps(255.0f)), alphaRef);
+    for (int c = 0; c < 3; ++c) {
+        __m128 r = _mm_mul_ps(colour[c], t[c]);
+        // The first layer's bytes over 255, as unitBytes reads them back.
+        if (F1 & kBlend) r = _mm_add_ps(r, _mm_div_ps(_mm_cvtepi32_ps(first[c]), _mm_set1_ps(255.0f)));
+        second[c] = quadByte(r);
+    }
+    __m128i passBits = _mm_castps_si128(pass);
+    __m128i result =
+        _mm_or_si128(_mm_and_si128(passBits, quadPack(second)), _mm_andnot_si128(passBits, quadPack(first)));
+    __m128i keep = laneMask(depthMask);
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, result), _mm_andnot_si128(keep, old)));
+    return _mm_movemask_ps(pass);
+}
+
+// A single textured layer added onto what is there, without depth (the sprites).
+template <unsigned F0, unsigned F1>
+constexpr bool quadAdd() {
+    return F0 == (kTextured | kBlend | kAdditive) && F1 == kNoLayer;
+}
+
+// Four pixels of that layer: the texture times the diffuse blue, green and red in
+// `colour`, plus the bytes already there over 255, written where `mask` has bits.
+TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const uint32_t* px,
+                                  const QuadTexels& q) {
+    __m128 t[4];
+    quadBilinear<false>(px, q, t);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i sum[3];
+    for (int c = 0; c < 3; ++c) {
+        __m128i bytes = _mm_and_si128(_mm_srli_epi32(old, 8 * c), byte);
+        __m128 there = _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+        sum[c] = quadByte(_mm_add_ps(_mm_mul_ps(colour[c], t[c]), there));
+    }
+    const __m128i keep = laneMask(mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(_mm_and_si128(keep, quadPack(sum)), _mm_andnot_si128(keep, old)));
+}
+#endif
+
 // Fills the triangle row by row over exact spans (edge k is opposite corner k; its
 // value is that corner's barycentric weight times the area). What is interpolated is
 // evaluated at each span's first pixel from the weights and stepped from there by
@@ -259,6 +417,16 @@ void fillTriangle(const Fill& f) {
     const size_t width = static_cast<size_t>(f.fb->width);
     const int last = f.maxX - f.minX;
     long written = 0;
+#if defined(__SSE2__)
+    const size_t pixelCount = f.fb->color.size();
+    const bool quadLevels = layer0.level.powerOfTwo && layer1.level.powerOfTwo && layer0.level.pixels &&
+                            layer1.level.pixels;
+    const __m128 dZ4 = _mm_set1_ps(dZ), dIw4 = _mm_set1_ps(dIw), alphaRef4 = _mm_set1_ps(layer1.alphaRef);
+    const __m128 dColour4[3] = {_mm_set1_ps(dColour.lane0()), _mm_set1_ps(dColour.lane1()),
+                                _mm_set1_ps(dColour.lane2())};
+    const __m128 dTex4[4] = {_mm_set1_ps(dTex.lane0()), _mm_set1_ps(dTex.lane1()), _mm_set1_ps(dTex.lane2()),
+                             _mm_set1_ps(dTex.lane3())};
+#endif
     for (int y = f.minY; y <= f.maxY; ++y) {
         float py = static_cast<float>(y) + 0.5f, px0 = static_cast<float>(f.minX) + 0.5f;
         float e[3];
@@ -274,20 +442,85 @@ void fillTriangle(const Fill& f) {
         const F4 colour0 = B0 * v0.colour + B1 * v1.colour + B2 * v2.colour;
         const F4 tex0 = B0 * v0.tex + B1 * v1.tex + B2 * v2.tex;
         size_t idx = static_cast<size_t>(y) * width + static_cast<size_t>(f.minX + span.lo);
-        for (int n = 0; n <= span.hi - span.lo; ++n, ++idx) {
+        auto pixel = [&](int n, size_t i) {
             float fn = static_cast<float>(n);
             float z = z0 + fn * dZ;
-            float& depth = depthBuffer[idx];
-            if ((F0 & kDepthTest) && z > depth) continue;  // the second layer tests the same depth
+            float& depth = depthBuffer[i];
+            if ((F0 & kDepthTest) && z > depth) return;  // the second layer tests the same depth
             F4 N = F4::splat(fn);
             F4 w = F4::splat(1.0f / (iw0 + fn * dIw));
             F4 colour = (colour0 + N * dColour) * w;
             TexelPositions texels;
             if constexpr (kAnyTexture) texels = texelPositions((tex0 + N * dTex) * w, levelSizes);
-            uint32_t& dst = colourBuffer[idx];
+            uint32_t& dst = colourBuffer[i];
             written += shade<F0>(layer0, dst, depth, z, colour, texels, 0) ? 1 : 0;
             if constexpr (F1 != kNoLayer) written += shade<F1>(layer1, dst, depth, z, colour, texels, 1) ? 1 : 0;
+        };
+        const int count = span.hi - span.lo + 1;
+        int n = 0;
+#if defined(__SSE2__)
+        if constexpr (quadWalk<F0, F1>()) {
+            if (quadLevels) {
+                const __m128 z04 = _mm_set1_ps(z0), iw04 = _mm_set1_ps(iw0);
+                const __m128 colour04[3] = {_mm_set1_ps(colour0.lane0()), _mm_set1_ps(colour0.lane1()),
+                                            _mm_set1_ps(colour0.lane2())};
+                const __m128 tex04[4] = {_mm_set1_ps(tex0.lane0()), _mm_set1_ps(tex0.lane1()),
+                                         _mm_set1_ps(tex0.lane2()), _mm_set1_ps(tex0.lane3())};
+                // The last group of a span may hang one pixel over its end: that lane is
+                // read and written back unchanged (the buffer's last pixels go one by one,
+                // as do ends of one or two pixels, which cost less that way).
+                for (; n + 3 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
+                    const int lanes = std::min(4, count - n);
+                    const __m128 n4 = _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 z4 = _mm_add_ps(z04, _mm_mul_ps(n4, dZ4));
+                    float* depth = depthBuffer + idx;
+                    const __m128 d4 = _mm_loadu_ps(depth);
+                    const int mask = _mm_movemask_ps(_mm_cmpngt_ps(z4, d4)) & ((1 << lanes) - 1);
+                    if (mask == 0) continue;
+                    const __m128 w4 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(iw04, _mm_mul_ps(n4, dIw4)));
+                    __m128 tc[4];
+                    for (int c = 0; c < 4; ++c) tc[c] = _mm_mul_ps(_mm_add_ps(tex04[c], _mm_mul_ps(n4, dTex4[c])), w4);
+                    QuadTexels q0, q1;
+                    if (!quadTexels(tc[0], tc[1], layer0.level, q0) || !quadTexels(tc[2], tc[3], layer1.level, q1)) {
+                        for (int k = 0; k < lanes; ++k) pixel(n + k, idx + static_cast<size_t>(k));
+                        continue;
+                    }
+                    const __m128 keep = _mm_castsi128_ps(laneMask(mask));
+                    _mm_storeu_ps(depth, _mm_or_ps(_mm_and_ps(keep, z4), _mm_andnot_ps(keep, d4)));
+                    __m128 colour[3];
+                    for (int c = 0; c < 3; ++c)
+                        colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
+                    int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level.pixels, q0,
+                                               layer1.level.pixels, q1, alphaRef4) & mask;
+                    written += kLaneCount[mask] + kLaneCount[second];
+                }
+            }
         }
+        if constexpr (quadAdd<F0, F1>()) {
+            if (quadLevels) {
+                const __m128 iw04 = _mm_set1_ps(iw0), u04 = _mm_set1_ps(tex0.lane0()), v04 = _mm_set1_ps(tex0.lane1());
+                const __m128 colour04[3] = {_mm_set1_ps(colour0.lane0()), _mm_set1_ps(colour0.lane1()),
+                                            _mm_set1_ps(colour0.lane2())};
+                for (; n + 3 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
+                    const int mask = count - n >= 4 ? 15 : 7;
+                    const __m128 n4 = _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 w4 = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(iw04, _mm_mul_ps(n4, dIw4)));
+                    QuadTexels q;
+                    if (!quadTexels(_mm_mul_ps(_mm_add_ps(u04, _mm_mul_ps(n4, dTex4[0])), w4),
+                                    _mm_mul_ps(_mm_add_ps(v04, _mm_mul_ps(n4, dTex4[1])), w4), layer0.level, q)) {
+                        for (int k = 0; k < 3 + (mask >> 3); ++k) pixel(n + k, idx + static_cast<size_t>(k));
+                        continue;
+                    }
+                    __m128 colour[3];
+                    for (int c = 0; c < 3; ++c)
+                        colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
+                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level.pixels, q);
+                    written += kLaneCount[mask];
+                }
+            }
+        }
+#endif
+        for (; n < count; ++n, ++idx) pixel(n, idx);
     }
     f.stats->pixelsWritten += written;
 }

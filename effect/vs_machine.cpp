@@ -30,7 +30,8 @@ Vec4 fetch(const MachineState& st, const VsSource& s) {
         case VsRegFile::Const: raw = constantAt(st, s.relative ? s.index + st.address : s.index); break;
         default: break;
     }
-    Vec4 r{raw[s.swizzle[0]], raw[s.swizzle[1]], raw[s.swizzle[2]], raw[s.swizzle[3]]};
+    bool identity = s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
+    Vec4 r = identity ? raw : Vec4{raw[s.swizzle[0]], raw[s.swizzle[1]], raw[s.swizzle[2]], raw[s.swizzle[3]]};
     if (s.negate) r = {-r.x, -r.y, -r.z, -r.w};
     return r;
 }
@@ -67,6 +68,10 @@ Vec4 evaluate(const VsInstruction& ins, const Vec4* s) {
 }
 
 void writeMasked(Vec4& target, const Vec4& value, uint8_t mask) {
+    if (mask == 0xF) {
+        target = value;
+        return;
+    }
     for (int i = 0; i < 4; ++i)
         if (mask & (1u << i)) target[i] = value[i];
 }

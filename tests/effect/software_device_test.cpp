@@ -456,6 +456,7 @@ TEST_F(TwoLayers, OneWalkDrawsWhatTwoDrawsDo) {
     const Case cases[] = {
         {"shared walk: glow added over the wall", wall, additive, {{1, {0, 0, 0.35f, 0.6f}}}},
         {"shared walk: second layer replaces", wall, wall, {{1, {0, 0, 0.5f, 0.25f}}}},
+        {"shared walk: glow beyond 1e8 texels samples nothing", wall, additive, {{1, {0, 0, 4e7f, 0.6f}}}},
         {"blended first layer: two walks", blendedWall, additive, {{1, {0, 0, 0.35f, 0.6f}}}},
         {"second layer moved: two walks", wall, additive, {{1, {0, 0, 0.35f, 0.6f}}, {2, {0.25f, 0, 0, 0}}}},
     };
