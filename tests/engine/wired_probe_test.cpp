@@ -280,13 +280,44 @@ TEST(WiredProbe, FramesThatAreNotTheAnswerAreHeardAndIgnored) {
   EXPECT_EQ(again.appliedNames(), (std::vector<std::string>{"First"}));
 }
 
-TEST(WiredProbe, NoProbeWithTheOptionOff) {
-  ProbeRig off("auto_switch_8023 = 0\n");
-  off.plug("first");
-  EXPECT_FALSE(off.engine.probeRunning.load());
-  EXPECT_FALSE(off.engine.probeThread);
-  EXPECT_TRUE(off.notices.empty());
-  EXPECT_EQ(off.listLoads, 1);
+TEST(WiredProbe, NoProbeWhenThereIsNothingToFindOut) {
+  struct Case {
+    const char* what;
+    const char* options;
+    std::vector<std::string> removed;
+    bool alreadyOnFirst;  // the adapter has First's address, mask and gateway
+    bool notice;
+  };
+  const Case cases[] = {
+      {"the option off", "auto_switch_8023 = 0\n", {}, false, false},
+      {"no fixed-address wired profile", kProbeOn, {"First", "Second"}, false, true},
+      {"the one candidate already in effect", kProbeOn, {"Second"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProbeRig rig(c.options);
+    for (const std::string& name : c.removed) ASSERT_TRUE(rig.store.remove(name));
+    if (c.alreadyOnFirst) {
+      rig.eth().dhcp = 0;
+      rig.eth().ipAddress = ipOf(10, 1, 0, 50);
+      rig.eth().subnetMask = ipOf(255, 255, 255, 0);
+      rig.eth().gateway = ipOf(10, 1, 0, 1);
+    }
+    rig.plug("first");
+    EXPECT_FALSE(rig.engine.probeRunning.load());
+    EXPECT_FALSE(rig.engine.probeThread);
+    EXPECT_EQ(rig.notices, c.notice ? std::vector<std::string>{rig.catalogue.noticeText(2)} : std::vector<std::string>{});
+    EXPECT_EQ(rig.listLoads, 1);
+  }
+  // With the same single candidate but another address on the adapter, it is probed.
+  ProbeRig other;
+  ASSERT_TRUE(other.store.remove("Second"));
+  other.eth().dhcp = 0;
+  other.eth().ipAddress = ipOf(10, 1, 0, 51);
+  other.plug("first");
+  EXPECT_TRUE(other.engine.probeRunning.load());
+  other.runUntilEnded();
+  EXPECT_EQ(other.appliedNames(), (std::vector<std::string>{"First"}));
 }
 
 TEST(WiredProbe, StopEndsABusyProbeAtOnceAndCancelsItsRead) {
