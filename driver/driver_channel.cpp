@@ -158,6 +158,11 @@ bool DriverChannel::readFrame(const std::shared_ptr<platform::OverlappedIo>& io)
   return device_->readFrame(io);
 }
 
+void DriverChannel::cancelFrameIo() {
+  CriticalSectionLock hold(requestLock_);
+  if (device_) device_->cancelIo();
+}
+
 bool DriverChannel::registerEvents() {
   uint8_t payload[8];
   std::memcpy(payload, &handles_[0], 4);

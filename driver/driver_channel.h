@@ -83,6 +83,9 @@ class DriverChannel {
   /// Starts an overlapped frame read (between BeginFrames and EndFrames requests).
   bool readFrame(const std::shared_ptr<platform::OverlappedIo>& io);
 
+  /// Cancels the frame reads and writes pending on the handle: each completes with 995.
+  void cancelFrameIo();
+
   /// Sends RegisterEvents with the handles of the binding-change and media events.
   bool registerEvents();
 

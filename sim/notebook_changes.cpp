@@ -23,6 +23,14 @@ bool NotebookChanges::plugCable(std::string_view id, std::string_view segment) {
   return true;
 }
 
+bool NotebookChanges::deliverFrame(std::string_view id, std::vector<uint8_t> frame) {
+  World::Lock lock(world_);
+  const int a = adapter(id);
+  if (a < 0 || world_.adaptersLocked()[static_cast<size_t>(a)].cable.empty()) return false;
+  world_.deliverFrameLocked(a, std::move(frame));
+  return true;
+}
+
 bool NotebookChanges::unplugCable(std::string_view id) {
   World::Lock lock(world_);
   const int a = adapter(id);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrv::sim {
 
@@ -28,6 +29,9 @@ class NotebookChanges {
 
   bool plugCable(std::string_view adapter, std::string_view segment);
   bool unplugCable(std::string_view adapter);
+  /// Some host behind `adapter`'s cable sends it `frame` (any bytes, as a faulty or
+  /// hostile host might); the adapter hears it only between BeginFrames and EndFrames.
+  bool deliverFrame(std::string_view adapter, std::vector<uint8_t> frame);
   bool addAdapter(std::string_view adapter);
   bool removeAdapter(std::string_view adapter);
   bool setNetworkInRange(std::string_view ssid, bool inRange);

@@ -21,6 +21,7 @@ constexpr int kMsgAnimation = 113;
 constexpr int kMsgClose = 114;
 constexpr int kMsgWrongVersion = 112;
 constexpr int kMsgOtherClient = 117;
+constexpr int kMsgContinueAnyway = 70;
 constexpr int kRestrictedIcon = 173;
 constexpr const char* kReadyTip = "Quorvane (3.0107.0216.01)";
 constexpr int kMainPane = 0xE900;
@@ -75,8 +76,13 @@ void CQRV3View::buildEngine() {
       .notice = [this](AdapterEntry& a, std::string notice) {
         OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
       },
-      .wiredCheck = {},
-      .askContinue = {},
+      .wiredCheck = [this](AdapterEntry& a, const profiles::ProfileListEntry& e) {
+        return !probe_ || probe_->checkNetwork(a, e);
+      },
+      .askContinue = [this] {
+        return context_.app.messageBoxes().show(handle(), context_.catalogue.text(kMsgContinueAnyway), kReadyTip,
+                                                kMbYesNo | kMbIconStop | kMbDefButton2) == kIdYes;
+      },
       .owner = 0});
   wireless_ = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
       context_.driver, ports.clock, *worker_, ports.trace, random_, exclusive,
@@ -85,6 +91,21 @@ void CQRV3View::buildEngine() {
       ports.registry, ports.ipHelper, ports.commands, ports.spooler, ports.clock, ports.trace, *worker_,
       context_.driver.tcpipCancelEvent(), [this](AdapterEntry& e) { return context_.adapters.readIpInfo(e); }, text,
       exclusive, [&options] { return options.ipSupportMode.load() != 0; }});
+  probe_ = std::make_unique<engine::WiredProbe>(engine::WiredProbe::Ports{
+      .engine = engine_,
+      .registry = ports.registry,
+      .driver = context_.driver,
+      .options = options,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .startApply = [this](std::string_view name, AdapterEntry& a) { worker_->start(name, a, 1); },
+      .notice = [this](AdapterEntry& a, std::string notice) {
+        OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
+      },
+      .matchWiredProfile = [this](AdapterEntry& a) { store_->matchWiredProfile(a); },
+      // The main page and its profile list attach here once they exist.
+      .showAdapterStatus = {},
+      .loadList = {}});
 }
 
 CQRV3View::~CQRV3View() {
@@ -208,10 +229,10 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgWarningNotice:
       OnNotice(message == kMsgWarningNotice, adapter, takeNoticeText(lParam));
       return 0;
+    case kMsgCablePlugged: OnCablePlugged(adapter); return 0;
+    case kMsgCableUnplugged: OnCableUnplugged(adapter); return 0;
     case kMsgNetworkRegained:
-    case kMsgCablePlugged:
     case kMsgSwitchTimer:
-    case kMsgCableUnplugged:
     case kMsgForeignJoin:
     case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
     case kMsgFastestFirst:
@@ -245,12 +266,24 @@ void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<st
 
 void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
   const char* what = message == kMsgNetworkRegained ? "network regained"
-                     : message == kMsgCablePlugged  ? "cable plugged"
                      : message == kMsgSwitchTimer   ? "switch timer"
-                     : message == kMsgCableUnplugged ? "cable unplugged"
                      : message == kMsgForeignJoin   ? "foreign join"
                                                     : "power event";
   traceReached(message, what);
+}
+
+void CQRV3View::OnCablePlugged(AdapterEntry* adapter) {
+  if (adapter == nullptr || context_.adapters.indexOf(adapter) < 0) return;
+  if (!probe_) {
+    traceReached(kMsgCablePlugged, "cable plugged (no profile store)");
+    return;
+  }
+  probe_->onCablePluggedIn(*adapter);
+}
+
+void CQRV3View::OnCableUnplugged(AdapterEntry* adapter) {
+  if (adapter == nullptr || context_.adapters.indexOf(adapter) < 0) return;
+  if (probe_) probe_->onCableUnplugged(*adapter);
 }
 
 void CQRV3View::OnDevicePriority(uint32_t message) {
@@ -319,10 +352,12 @@ void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.runEvent.reset();
+  // The wired probe ends within its grace; one that does not is left to end on its own.
+  if (probe_ && !probe_->stop(false)) context_.app.traceLine("probe", "the probe is still running at shutdown");
   // Applies still running end without reporting; a worker that does not end in time is
   // left to finish on its own (threads are never killed).
   if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
-  // The wired probe and the monitor thread stop here once they exist.
+  // The monitor thread stops here once it exists.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();
     context_.app.traceLine("driver", "closed");

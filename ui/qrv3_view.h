@@ -18,6 +18,7 @@
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "engine/wired_probe.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
@@ -73,6 +74,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   app::ProgramOptions& options() { return context_.options; }
   /// The apply worker and device priority (null without the machine key).
   engine::ApplyWorker* applyWorker() { return worker_.get(); }
+  /// The wired probe (null without the machine key).
+  engine::WiredProbe* wiredProbe() { return probe_.get(); }
   profiles::ProfileStore* profileStore() { return store_.get(); }
   netconfig::DevicePriority& devicePriority() { return *priority_; }
   engine::EngineState& engine() { return engine_; }
@@ -106,9 +109,13 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+4 / +5: a notice for `adapter`; takes its text over. The popup and balloon
   /// come with the notices: until then the request is traced, never shown.
   void OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text);
-  /// WM_USER+6 to +10 and +16: the monitor's and the wired probe's events; their work
-  /// comes with the monitor loop, the wired probe and IP support.
+  /// WM_USER+6, +8, +10 and +16: the monitor's events; their work comes with the
+  /// monitor loop and IP support.
   void OnEngineEvent(uint32_t message, framework::WParam wParam, framework::LParam lParam);
+  /// WM_USER+7: a cable went into `adapter`: the wired probe decides whether to probe.
+  void OnCablePlugged(AdapterEntry* adapter);
+  /// WM_USER+9: the cable came out of `adapter`: a running probe stops.
+  void OnCableUnplugged(AdapterEntry* adapter);
   /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
   /// priority line shown again.
   void OnDevicePriority(uint32_t message);
@@ -156,6 +163,7 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   std::unique_ptr<engine::ApplyWorker> worker_;
   std::unique_ptr<driver::WirelessControl> wireless_;
   std::unique_ptr<netconfig::TcpipConfig> tcpip_;
+  std::unique_ptr<engine::WiredProbe> probe_;
 };
 
 }  // namespace qrv::ui
