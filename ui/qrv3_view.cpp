@@ -85,6 +85,23 @@ void CQRV3View::buildEngine() {
       ports.registry, ports.ipHelper, ports.commands, ports.spooler, ports.clock, ports.trace, *worker_,
       context_.driver.tcpipCancelEvent(), [this](AdapterEntry& e) { return context_.adapters.readIpInfo(e); }, text,
       exclusive, [&options] { return options.ipSupportMode.load() != 0; }});
+  ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{
+      .engine = engine_,
+      .registry = ports.registry,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip_->apply(a, s); },
+      .resetToDhcp = [this](AdapterEntry& b) { return tcpip_->resetToDhcp(b); },
+      .again = [this](AdapterEntry& a) { post(kMsgForeignJoin, reinterpret_cast<WParam>(&a), 0); },
+      .owner = 0});
+  powerSaving_ = std::make_unique<engine::PowerSaving>(engine::PowerSaving::Ports{
+      .engine = engine_,
+      .options = options,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .releaseRadio = [this](AdapterEntry& a) { return wireless_->releaseRadio(a); },
+      .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
+      .demoteActive = [this] { store_->markers().demoteActive(); }});
 }
 
 CQRV3View::~CQRV3View() {
@@ -212,8 +229,8 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgCablePlugged:
     case kMsgSwitchTimer:
     case kMsgCableUnplugged:
-    case kMsgForeignJoin:
     case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
+    case kMsgForeignJoin: OnIpSupport(adapter); return 0;
     case kMsgFastestFirst:
     case kMsgShowPriority: OnDevicePriority(message); return 0;
     case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
@@ -248,9 +265,14 @@ void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
                      : message == kMsgCablePlugged  ? "cable plugged"
                      : message == kMsgSwitchTimer   ? "switch timer"
                      : message == kMsgCableUnplugged ? "cable unplugged"
-                     : message == kMsgForeignJoin   ? "foreign join"
                                                     : "power event";
   traceReached(message, what);
+}
+
+void CQRV3View::OnIpSupport(AdapterEntry* adapter) {
+  // The adapter must still be one of the table's: a binding change may have come first.
+  if (!ipSupport_ || shutDown_ || context_.adapters.indexOf(adapter) < 0) return;
+  ipSupport_->start(*adapter);
 }
 
 void CQRV3View::OnDevicePriority(uint32_t message) {
@@ -322,6 +344,9 @@ void CQRV3View::shutdown() {
   // Applies still running end without reporting; a worker that does not end in time is
   // left to finish on its own (threads are never killed).
   if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
+  if (ipSupport_ && !ipSupport_->stop(kWorkerStopMs)) {
+    context_.app.traceLine("ipsupport", "a run is still working at shutdown");
+  }
   // The wired probe and the monitor thread stop here once they exist.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();

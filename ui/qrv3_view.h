@@ -18,6 +18,8 @@
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "engine/ip_support.h"
+#include "engine/power_saving.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
@@ -73,6 +75,10 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   app::ProgramOptions& options() { return context_.options; }
   /// The apply worker and device priority (null without the machine key).
   engine::ApplyWorker* applyWorker() { return worker_.get(); }
+  /// IP support and power saving (null without the machine key). The monitor's switch
+  /// timer calls `powerSaving()->check`.
+  engine::IpSupport* ipSupport() { return ipSupport_.get(); }
+  engine::PowerSaving* powerSaving() { return powerSaving_.get(); }
   profiles::ProfileStore* profileStore() { return store_.get(); }
   netconfig::DevicePriority& devicePriority() { return *priority_; }
   engine::EngineState& engine() { return engine_; }
@@ -109,6 +115,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+6 to +10 and +16: the monitor's and the wired probe's events; their work
   /// comes with the monitor loop, the wired probe and IP support.
   void OnEngineEvent(uint32_t message, framework::WParam wParam, framework::LParam lParam);
+  /// WM_USER+10: another client put wireless adapter `adapter` on a network: IP support
+  /// puts the fitting profile's TCP/IP settings on it.
+  void OnIpSupport(AdapterEntry* adapter);
   /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
   /// priority line shown again.
   void OnDevicePriority(uint32_t message);
@@ -156,6 +165,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   std::unique_ptr<engine::ApplyWorker> worker_;
   std::unique_ptr<driver::WirelessControl> wireless_;
   std::unique_ptr<netconfig::TcpipConfig> tcpip_;
+  std::unique_ptr<engine::IpSupport> ipSupport_;
+  std::unique_ptr<engine::PowerSaving> powerSaving_;
 };
 
 }  // namespace qrv::ui
