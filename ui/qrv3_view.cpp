@@ -106,6 +106,23 @@ void CQRV3View::buildEngine() {
       // The main page and its profile list attach here once they exist.
       .showAdapterStatus = {},
       .loadList = {}});
+  ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{
+      .engine = engine_,
+      .registry = ports.registry,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip_->apply(a, s); },
+      .resetToDhcp = [this](AdapterEntry& b) { return tcpip_->resetToDhcp(b); },
+      .again = [this](AdapterEntry& a) { post(kMsgForeignJoin, reinterpret_cast<WParam>(&a), 0); },
+      .owner = 0});
+  powerSaving_ = std::make_unique<engine::PowerSaving>(engine::PowerSaving::Ports{
+      .engine = engine_,
+      .options = options,
+      .clock = ports.clock,
+      .trace = ports.trace,
+      .releaseRadio = [this](AdapterEntry& a) { return wireless_->releaseRadio(a); },
+      .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
+      .demoteActive = [this] { store_->markers().demoteActive(); }});
 }
 
 CQRV3View::~CQRV3View() {
@@ -233,8 +250,8 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgCableUnplugged: OnCableUnplugged(adapter); return 0;
     case kMsgNetworkRegained:
     case kMsgSwitchTimer:
-    case kMsgForeignJoin:
     case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
+    case kMsgForeignJoin: OnIpSupport(adapter); return 0;
     case kMsgFastestFirst:
     case kMsgShowPriority: OnDevicePriority(message); return 0;
     case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
@@ -267,7 +284,6 @@ void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<st
 void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
   const char* what = message == kMsgNetworkRegained ? "network regained"
                      : message == kMsgSwitchTimer   ? "switch timer"
-                     : message == kMsgForeignJoin   ? "foreign join"
                                                     : "power event";
   traceReached(message, what);
 }
@@ -284,6 +300,12 @@ void CQRV3View::OnCablePlugged(AdapterEntry* adapter) {
 void CQRV3View::OnCableUnplugged(AdapterEntry* adapter) {
   if (adapter == nullptr || context_.adapters.indexOf(adapter) < 0) return;
   if (probe_) probe_->onCableUnplugged(*adapter);
+}
+
+void CQRV3View::OnIpSupport(AdapterEntry* adapter) {
+  // The adapter must still be one of the table's: a binding change may have come first.
+  if (!ipSupport_ || shutDown_ || context_.adapters.indexOf(adapter) < 0) return;
+  ipSupport_->start(*adapter);
 }
 
 void CQRV3View::OnDevicePriority(uint32_t message) {
@@ -357,6 +379,9 @@ void CQRV3View::shutdown() {
   // Applies still running end without reporting; a worker that does not end in time is
   // left to finish on its own (threads are never killed).
   if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
+  if (ipSupport_ && !ipSupport_->stop(kWorkerStopMs)) {
+    context_.app.traceLine("ipsupport", "a run is still working at shutdown");
+  }
   // The monitor thread stops here once it exists.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();

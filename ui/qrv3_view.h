@@ -19,6 +19,8 @@
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
 #include "engine/wired_probe.h"
+#include "engine/ip_support.h"
+#include "engine/power_saving.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
@@ -76,6 +78,10 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   engine::ApplyWorker* applyWorker() { return worker_.get(); }
   /// The wired probe (null without the machine key).
   engine::WiredProbe* wiredProbe() { return probe_.get(); }
+  /// IP support and power saving (null without the machine key). The monitor's switch
+  /// timer calls `powerSaving()->check`.
+  engine::IpSupport* ipSupport() { return ipSupport_.get(); }
+  engine::PowerSaving* powerSaving() { return powerSaving_.get(); }
   profiles::ProfileStore* profileStore() { return store_.get(); }
   netconfig::DevicePriority& devicePriority() { return *priority_; }
   engine::EngineState& engine() { return engine_; }
@@ -116,6 +122,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void OnCablePlugged(AdapterEntry* adapter);
   /// WM_USER+9: the cable came out of `adapter`: a running probe stops.
   void OnCableUnplugged(AdapterEntry* adapter);
+  /// WM_USER+10: another client put wireless adapter `adapter` on a network: IP support
+  /// puts the fitting profile's TCP/IP settings on it.
+  void OnIpSupport(AdapterEntry* adapter);
   /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
   /// priority line shown again.
   void OnDevicePriority(uint32_t message);
@@ -164,6 +173,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   std::unique_ptr<driver::WirelessControl> wireless_;
   std::unique_ptr<netconfig::TcpipConfig> tcpip_;
   std::unique_ptr<engine::WiredProbe> probe_;
+  std::unique_ptr<engine::IpSupport> ipSupport_;
+  std::unique_ptr<engine::PowerSaving> powerSaving_;
 };
 
 }  // namespace qrv::ui

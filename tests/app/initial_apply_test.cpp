@@ -2,10 +2,13 @@
 // mode gets an automatic apply of its marked profile (or the first switching candidate),
 // the wired adapter takes the stored profile matching its state; the whole apply runs
 // through wireless control, TCP/IP, the printer and the binding order on virtual time.
+// With exclusive mode off, IP support reaches the view as its message and puts the fitting
+// profile's address on the adapter another client joined.
 
 #include "tests/app/startup_fixture.h"
 
 #include "ui/qrv3_view.h"
+#include "ui/view_messages.h"
 
 namespace qrv::app::testing {
 namespace {
@@ -148,6 +151,34 @@ TEST_F(StartupTest, TheInitialApplyJoinsSetsTheAddressThePrinterAndTheBindingOrd
   EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 0"));
   // The wired adapter took the stored profile that matches its DHCP state.
   EXPECT_EQ(program_->view()->engine().adapters().at(1).profileName.get(), "Office LAN");
+}
+
+TEST_F(StartupTest, IpSupportPutsTheFittingAddressOnAnAdapterAnotherClientJoined) {
+  const std::string joined = applyNotebook("", "exclusive_mode = 0\nip_support_mode = 1") +
+                             "\n[[timeline]]\nat_ms = 0\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n";
+  ASSERT_EQ(start(joined), StartResult::running);
+  runFor(5000);
+  ui::CQRV3View& view = *program_->view();
+  netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+  view.engine().adapters().refreshAdapter(wlan);
+  ASSERT_EQ(wlan.ssid.get(), "office") << ::testing::PrintToString(traced("sim"));
+  // Two messages at once, as a monitor that saw the join twice would post them: the
+  // second waits for the first run and is handed back when it ends.
+  ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
+  ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
+  runFor(30000);
+  const std::vector<std::string> lines = traced("ipsupport");
+  const std::vector<std::string> expected = {
+      "start adapter 0 \"Office\" for \"office\"", "adapter 0: waits for the run still working on it",
+      "end adapter 0 \"Office\" result 0",          "adapter 0: the waiting request goes on",
+      "start adapter 0 \"Office\" for \"office\"", "end adapter 0 \"Office\" result 0"};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find("ipsupport: " + expected[i]), std::string::npos) << lines[i];
+  EXPECT_TRUE(tracedContains("command", "\"static\",\"10.20.0.40\""));
+  EXPECT_EQ(wlan.applying.load(), 0u);
+  // The wireless settings stay the other client's.
+  EXPECT_FALSE(tracedContains("wireless", "set OID_802_11_SSID"));
+  EXPECT_FALSE(tracedContains("view", "WM_USER+10"));
 }
 
 }  // namespace
