@@ -124,11 +124,43 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
   }
   context_.adapters.discover();
   if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
-  // The monitor thread and the first address-change request join here with the
-  // engine's rooms; the device selector comes with the main page.
+  // The device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
+  startMonitor();
   engine_.runEvent.set();
   startInitialApplies();
+}
+
+void CQRV3View::startMonitor() {
+  using engine::monitor_message::kInfoNotice;
+  using engine::monitor_message::kWarningNotice;
+  monitor_ = std::make_shared<engine::MonitorLoop>(engine::MonitorLoop::Ports{
+      .engine = engine_,
+      .options = context_.options,
+      .driver = context_.driver,
+      .ipHelper = context_.ports.ipHelper,
+      .clock = context_.ports.clock,
+      .trace = context_.ports.trace,
+      .store = store_.get(),
+      .worker = worker_.get(),
+      .send = [this](uint32_t offset) {
+        // Once the shutdown has begun the user-interface thread waits for the monitor:
+        // a send then would only hold both up.
+        if (!monitorStopping_.load()) send(kWmUser + offset);
+      },
+      .post = [this](uint32_t offset, AdapterEntry* a, std::string text) {
+        const bool notice = offset == kInfoNotice || offset == kWarningNotice;
+        const LParam l = notice ? noticeTextParam(std::move(text)) : 0;
+        if (!post(kWmUser + offset, reinterpret_cast<WParam>(a), l) && notice) takeNoticeText(l);
+      },
+      .setTrayIcon = [this](int icon) { context_.tray.SetIcon(icon); },
+      .setTrayTip = [this](std::string_view tip) { context_.tray.SetTipText(tip); },
+      .restartRadio = [this](AdapterEntry& a) {
+        if (wireless_) wireless_->restartRadio(a);
+      },
+      .powerSavingCheck = {},
+      .showManualSwitch = {}});
+  monitor_->start();
 }
 
 void CQRV3View::startInitialApplies() {
@@ -208,12 +240,12 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgWarningNotice:
       OnNotice(message == kMsgWarningNotice, adapter, takeNoticeText(lParam));
       return 0;
-    case kMsgNetworkRegained:
+    case kMsgNetworkRegained: OnNetworkRegained(adapter); return 0;
+    case kMsgSwitchTimer: OnSwitchTimer(adapter); return 0;
+    case kMsgPowerEvent: OnPowerEvent(static_cast<uint32_t>(wParam)); return 0;
     case kMsgCablePlugged:
-    case kMsgSwitchTimer:
     case kMsgCableUnplugged:
-    case kMsgForeignJoin:
-    case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
+    case kMsgForeignJoin: OnEngineEvent(message, wParam, lParam); return 0;
     case kMsgFastestFirst:
     case kMsgShowPriority: OnDevicePriority(message); return 0;
     case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
@@ -243,13 +275,22 @@ void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<st
   context_.app.traceLine("notice", line);
 }
 
+void CQRV3View::OnNetworkRegained(AdapterEntry* adapter) {
+  if (monitor_ && context_.adapters.indexOf(adapter) >= 0) monitor_->onWirelessConnected(*adapter);
+}
+
+void CQRV3View::OnSwitchTimer(AdapterEntry* adapter) {
+  if (monitor_ && context_.adapters.indexOf(adapter) >= 0) monitor_->onSwitchTimer(*adapter);
+}
+
+void CQRV3View::OnPowerEvent(uint32_t event) {
+  if (monitor_) monitor_->onPowerEvent(event);
+}
+
 void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
-  const char* what = message == kMsgNetworkRegained ? "network regained"
-                     : message == kMsgCablePlugged  ? "cable plugged"
-                     : message == kMsgSwitchTimer   ? "switch timer"
+  const char* what = message == kMsgCablePlugged    ? "cable plugged"
                      : message == kMsgCableUnplugged ? "cable unplugged"
-                     : message == kMsgForeignJoin   ? "foreign join"
-                                                    : "power event";
+                                                    : "foreign join";
   traceReached(message, what);
 }
 
@@ -319,10 +360,13 @@ void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.runEvent.reset();
+  // The monitor first: it starts applies and hands work to this thread.
+  monitorStopping_ = true;
+  if (monitor_ && !monitor_->stop(kMonitorStopMs)) context_.app.traceLine("monitor", "still running at shutdown");
   // Applies still running end without reporting; a worker that does not end in time is
   // left to finish on its own (threads are never killed).
   if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
-  // The wired probe and the monitor thread stop here once they exist.
+  // The wired probe stops here once it exists.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();
     context_.app.traceLine("driver", "closed");

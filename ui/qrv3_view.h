@@ -18,6 +18,7 @@
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "engine/monitor_loop.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
@@ -56,6 +57,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
 
   /// How long the shutdown waits for apply workers that are still running.
   static constexpr uint32_t kWorkerStopMs = 5000;
+  /// How long the shutdown waits for the monitor thread.
+  static constexpr uint32_t kMonitorStopMs = 5000;
 
   /// Construction: the view's events and list lock, the options loaded, the engine's
   /// objects built (without the machine key there is no profile store and no apply).
@@ -106,9 +109,18 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+4 / +5: a notice for `adapter`; takes its text over. The popup and balloon
   /// come with the notices: until then the request is traced, never shown.
   void OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text);
-  /// WM_USER+6 to +10 and +16: the monitor's and the wired probe's events; their work
-  /// comes with the monitor loop, the wired probe and IP support.
+  /// WM_USER+6: the wireless network came back: the active profile again if the adapter
+  /// is on another network.
+  void OnNetworkRegained(AdapterEntry* adapter);
+  /// WM_USER+8: the adapter's retry timer ran out: the automatic apply.
+  void OnSwitchTimer(AdapterEntry* adapter);
+  /// WM_USER+16: a power event (`event`); resume arms the retry timers.
+  void OnPowerEvent(uint32_t event);
+  /// WM_USER+7, +9 and +10: the wired probe's and IP support's events; their work comes
+  /// with the wired probe and IP support.
   void OnEngineEvent(uint32_t message, framework::WParam wParam, framework::LParam lParam);
+  /// The monitor loop (null before the initial update).
+  engine::MonitorLoop* monitor() { return monitor_.get(); }
   /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
   /// priority line shown again.
   void OnDevicePriority(uint32_t message);
@@ -131,6 +143,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void onPowerEvent(uint32_t event, uint32_t data) override;
 
   void buildEngine();
+  /// Builds and starts the monitor thread over the engine's objects.
+  void startMonitor();
   /// Each adapter's initial profile: the matching wired profile, and for the built-in
   /// wireless adapter in exclusive mode an automatic apply of its marked profile.
   void startInitialApplies();
@@ -156,6 +170,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   std::unique_ptr<engine::ApplyWorker> worker_;
   std::unique_ptr<driver::WirelessControl> wireless_;
   std::unique_ptr<netconfig::TcpipConfig> tcpip_;
+  /// Shared with its thread, which may outlive a bounded stop.
+  std::shared_ptr<engine::MonitorLoop> monitor_;
+  std::atomic<bool> monitorStopping_{false};
 };
 
 }  // namespace qrv::ui
