@@ -128,5 +128,97 @@ TEST_F(MonitorLoopTest, FailedAutomaticAttemptsFollowTheRetrySchedule) {
   }
 }
 
+std::string at(int ms, const std::string& action, const std::string& more = "") {
+  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\n" + more + "\n";
+}
+
+// Networks going and coming: in exclusive mode the loss is a warning and the comeback a
+// connect notice, and the lost profile is applied again by the retry timer; with
+// exclusive mode off neither shows a notice and nothing is applied.
+TEST_F(MonitorLoopTest, NoticesOfALostAndRegainedNetworkDependOnExclusiveMode) {
+  const std::string timeline = at(20000, "network_vanish", "network = \"office\"") +
+                               at(40000, "network_appear", "network = \"office\"");
+  struct Case {
+    const char* exclusive;
+    bool notices;
+  };
+  for (const Case c : {Case{"1", true}, Case{"0", false}}) {
+    SCOPED_TRACE(std::string("exclusive mode ") + c.exclusive);
+    restart();
+    const size_t from = trace_.lines().size();
+    ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"",
+                                    std::string("manual_switch = 1\nexclusive_mode = ") + c.exclusive, timeline)),
+              StartResult::running);
+    runFor(15000);
+    const size_t settled = trace_.lines().size();
+    runFor(60000);
+    std::string after;
+    const std::vector<std::string> all = trace_.lines();
+    for (size_t i = std::max(from, settled); i < all.size(); ++i) after += all[i] + "\n";
+    EXPECT_EQ(after.find("warning requested for adapter 0: \"Wireless Network is Unavailable\"") != std::string::npos,
+              c.notices) << after;
+    EXPECT_EQ(after.find("info requested for adapter 0: \"Wireless connected to\\n(office)\"") != std::string::npos,
+              c.notices) << after;
+    EXPECT_EQ(after.find("apply: end adapter 0 \"Office\" result 0") != std::string::npos, c.notices) << after;
+    EXPECT_EQ(after.find("monitor.retry") != std::string::npos, c.notices) << after;
+  }
+}
+
+// Another client puts the built-in adapter on a network that is not its profile's:
+// automatic switching becomes manual, both markers go, the status tells why, and the
+// engine does not take the adapter back.
+TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
+  ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"\ncandidate_profile = \"Home\"",
+                                  "manual_switch = 0\nexclusive_mode = 1",
+                                  at(10000, "network_appear", "network = \"home\"") +
+                                      at(20000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""))),
+            StartResult::running);
+  runFor(60000);
+  ui::CQRV3View& view = *program_->view();
+  const netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+  EXPECT_EQ(view.options().manualSwitch.load(), 1u);
+  EXPECT_TRUE(tracedContains("monitor.mode", "manual switching: another client moved adapter 0"));
+  std::string marker;
+  EXPECT_FALSE(view.profileStore()->markers().readActive(marker));
+  EXPECT_FALSE(view.profileStore()->markers().readCandidate(marker));
+  EXPECT_EQ(wlan.statusText.get(), "Another Wireless Client sets this device");
+  EXPECT_EQ(wlan.ssid.get(), "home");
+  EXPECT_EQ(wlan.profileName.get(), "");
+  size_t applies = 0;
+  for (const auto& l : traced("apply")) applies += l.find("start adapter 0") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(applies, 1u) << "only the initial apply";
+}
+
+// Resume in manual mode with only a candidate marker: the candidate becomes the active
+// profile and the next poll applies it.
+TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
+  ASSERT_EQ(start(monitorNotebook("candidate_profile = \"Home\"", "manual_switch = 1\nexclusive_mode = 1",
+                                  at(20000, "suspend") + at(25000, "network_appear", "network = \"home\"") +
+                                      at(30000, "resume"))),
+            StartResult::running);
+  runFor(29000);
+  std::string marker;
+  EXPECT_FALSE(program_->view()->profileStore()->markers().readActive(marker)) << marker;
+  runFor(30000);
+  EXPECT_TRUE(tracedContains("monitor.marker", "resume: candidate \"Home\" made active"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
+  ASSERT_TRUE(program_->view()->profileStore()->markers().readActive(marker));
+  EXPECT_EQ(marker, "Home");
+}
+
+// The shutdown while the monitor and an apply are busy: both end, nothing is left
+// running, and the monitor says it ended.
+TEST_F(MonitorLoopTest, TheMonitorEndsCleanlyAtShutdownWhileBusy) {
+  ASSERT_EQ(start(monitorNotebook("", "manual_switch = 0\nexclusive_mode = 1", "", false)), StartResult::running);
+  runFor(3000);  // the initial apply is still trying the missing network
+  std::shared_ptr<platform::Thread> monitor = program_->view()->engine().monitorThread;
+  ASSERT_TRUE(monitor);
+  EXPECT_FALSE(monitor->finished());
+  program_.reset();
+  EXPECT_TRUE(monitor->finished());
+  EXPECT_TRUE(tracedContains("monitor", "ended"));
+  EXPECT_FALSE(tracedContains("monitor", "still running at shutdown"));
+}
+
 }  // namespace
 }  // namespace qrv::app::testing
