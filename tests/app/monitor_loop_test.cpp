@@ -199,11 +199,12 @@ TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
   runFor(29000);
   std::string marker;
   EXPECT_FALSE(program_->view()->profileStore()->markers().readActive(marker)) << marker;
-  runFor(30000);
-  EXPECT_TRUE(tracedContains("monitor.marker", "resume: candidate \"Home\" made active"));
-  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
+  runFor(1100);  // just past the resume: the marker is the resume's, no apply has ended yet
+  EXPECT_FALSE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
   ASSERT_TRUE(program_->view()->profileStore()->markers().readActive(marker));
   EXPECT_EQ(marker, "Home");
+  runFor(30000);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
 }
 
 // The shutdown while the monitor and an apply are busy: both end, nothing is left
