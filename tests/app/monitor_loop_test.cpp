@@ -207,6 +207,36 @@ TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
   EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
 }
 
+// The tray tip follows the primary adapter (the wireless one here); when it is not
+// connected, the first connected adapter; when none is, the primary's disconnected tip.
+TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
+  ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
+                                  at(12000, "plug", "adapter = \"eth\"\nsegment = \"lan\"") +
+                                      at(20000, "network_vanish", "network = \"office\"") +
+                                      at(30000, "unplug", "adapter = \"eth\""))),
+            StartResult::running);
+  struct Step {
+    uint64_t untilMs;
+    const char* tipStart;
+    int icon;  // 0: not checked
+  };
+  const Step steps[] = {
+      {10000, "Quorvane \n[Built-in Wireless ...]\nWireless Connected(office)\nProfile : Office\nLinkspeed : ", 0},
+      {18000, "Quorvane \n[Built-in Wireless ...]\nWireless Connected(office)\nProfile : Office\n", 0},
+      {28000, "Quorvane \n[Built-in Ethernet ...]\nCable is plugged in\nProfile : ", 171},
+      {38000, "Quorvane \n[Built-in Wireless ...]\nWireless Unavailable", 130},
+  };
+  uint64_t now = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.untilMs);
+    runFor(s.untilMs - now);
+    now = s.untilMs;
+    const framework::TrayRecord r = program_->tray()->record();
+    EXPECT_EQ(r.tip.substr(0, std::string(s.tipStart).size()), s.tipStart) << r.tip;
+    if (s.icon != 0) EXPECT_EQ(r.icon, s.icon);
+  }
+}
+
 // The shutdown while the monitor and an apply are busy: both end, nothing is left
 // running, and the monitor says it ended.
 TEST_F(MonitorLoopTest, TheMonitorEndsCleanlyAtShutdownWhileBusy) {
