@@ -36,7 +36,6 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
-  buildEngine();
 }
 
 void CQRV3View::buildEngine() {
@@ -108,6 +107,9 @@ CQRV3View::CreateResult CQRV3View::OnCreate(FrameWindow& frame) {
       return CreateResult::driverVersion;
     }
   }
+  // After the open: the TCP/IP step and the apply hold the channel's cancel event,
+  // which exists only once the channel is open.
+  buildEngine();
   return createView(frame, kMainPane, "CQRV3View") ? CreateResult::ok : CreateResult::windowFailed;
 }
 

@@ -60,14 +60,14 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// How long the shutdown waits for the monitor thread.
   static constexpr uint32_t kMonitorStopMs = 5000;
 
-  /// Construction: the view's events and list lock, the options loaded, the engine's
-  /// objects built (without the machine key there is no profile store and no apply).
+  /// Construction: the view's events and list lock, the options loaded.
   explicit CQRV3View(Context context);
   ~CQRV3View() override;
 
   /// Creation: with administrator rights, opens the driver channel and checks its
-  /// version (failures are told in a message box; the caller ends with -1), then makes
-  /// the form window in `frame` (pane 0xE900, run-time class "CQRV3View").
+  /// version (failures are told in a message box; the caller ends with -1), builds the
+  /// engine's objects (without the machine key there is no profile store and no apply),
+  /// then makes the form window in `frame` (pane 0xE900, run-time class "CQRV3View").
   CreateResult OnCreate(framework::FrameWindow& frame);
 
   /// The initial update, once the window exists.

@@ -207,6 +207,19 @@ TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
   EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
 }
 
+// The medium going while the apply sets TCP/IP (here waiting for the DHCP lease) stops
+// the step: the apply ends with result 48 and the loss is told as a warning.
+TEST_F(MonitorLoopTest, LosingTheMediumDuringTheTcpipStepCancelsIt) {
+  ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
+                                  at(2000, "network_vanish", "network = \"office\""))),
+            StartResult::running);
+  runFor(10000);
+  EXPECT_TRUE(tracedContains("monitor", "adapter 0 lost its medium during TCP/IP: step cancelled"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 48"));
+  EXPECT_TRUE(tracedContains("notice", "warning requested for adapter 0: \"Wireless Network is Unavailable\""));
+  EXPECT_EQ(program_->view()->engine().adapters().at(0).tcpipInProgress.load(), 0u);
+}
+
 // The tray tip follows the primary adapter (the wireless one here); when it is not
 // connected, the first connected adapter; when none is, the primary's disconnected tip.
 TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
@@ -233,7 +246,9 @@ TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
     now = s.untilMs;
     const framework::TrayRecord r = program_->tray()->record();
     EXPECT_EQ(r.tip.substr(0, std::string(s.tipStart).size()), s.tipStart) << r.tip;
-    if (s.icon != 0) EXPECT_EQ(r.icon, s.icon);
+    if (s.icon != 0) {
+      EXPECT_EQ(r.icon, s.icon);
+    }
   }
 }
 
