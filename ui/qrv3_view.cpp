@@ -22,6 +22,8 @@ constexpr int kMsgClose = 114;
 constexpr int kMsgWrongVersion = 112;
 constexpr int kMsgOtherClient = 117;
 constexpr int kRestrictedIcon = 173;
+constexpr int kNoDeviceIcon = 128;
+constexpr int kMsgNoDevices = 116;
 constexpr const char* kReadyTip = "Quorvane (3.0107.0216.01)";
 constexpr int kMainPane = 0xE900;
 
@@ -310,6 +312,10 @@ void CQRV3View::OnBindingsChanged() {
   // Pointers into the table stay valid only while their adapters keep their slots.
   engine_.previousAdapter = nullptr;
   context_.adapters.discover();
+  if (context_.adapters.count() == 0) {
+    context_.tray.SetIcon(kNoDeviceIcon);
+    context_.tray.SetTipText(context_.catalogue.text(kMsgNoDevices));
+  }
   AdapterEntry* current = engine_.currentAdapter.load();
   if (current != nullptr && context_.adapters.indexOf(current) < 0) engine_.currentAdapter = nullptr;
 }

@@ -252,6 +252,21 @@ TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
   }
 }
 
+// Every adapter leaving: the binding change empties the table and the tray says so.
+TEST_F(MonitorLoopTest, TheTraySaysSoWhenTheLastAdapterLeaves) {
+  ASSERT_EQ(start(monitorNotebook("", "manual_switch = 1\nexclusive_mode = 1",
+                                  at(5000, "remove_adapter", "adapter = \"eth\"") +
+                                      at(8000, "remove_adapter", "adapter = \"wlan\""))),
+            StartResult::running);
+  runFor(7000);
+  EXPECT_EQ(program_->view()->engine().adapters().count(), 1u);
+  runFor(5000);
+  EXPECT_EQ(program_->view()->engine().adapters().count(), 0u);
+  const framework::TrayRecord r = program_->tray()->record();
+  EXPECT_EQ(r.tip, "Quorvane\nNo available devices on system");
+  EXPECT_EQ(r.icon, 128);
+}
+
 // The shutdown while the monitor and an apply are busy: both end, nothing is left
 // running, and the monitor says it ended.
 TEST_F(MonitorLoopTest, TheMonitorEndsCleanlyAtShutdownWhileBusy) {
