@@ -23,6 +23,8 @@ constexpr int kMsgWrongVersion = 112;
 constexpr int kMsgOtherClient = 117;
 constexpr int kMsgContinueAnyway = 70;
 constexpr int kRestrictedIcon = 173;
+constexpr int kNoDeviceIcon = 128;
+constexpr int kMsgNoDevices = 116;
 constexpr const char* kReadyTip = "Quorvane (3.0107.0216.01)";
 constexpr int kMainPane = 0xE900;
 
@@ -37,7 +39,6 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
-  buildEngine();
 }
 
 void CQRV3View::buildEngine() {
@@ -146,6 +147,9 @@ CQRV3View::CreateResult CQRV3View::OnCreate(FrameWindow& frame) {
       return CreateResult::driverVersion;
     }
   }
+  // After the open: the TCP/IP step and the apply hold the channel's cancel event,
+  // which exists only once the channel is open.
+  buildEngine();
   return createView(frame, kMainPane, "CQRV3View") ? CreateResult::ok : CreateResult::windowFailed;
 }
 
@@ -162,11 +166,43 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
   }
   context_.adapters.discover();
   if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
-  // The monitor thread and the first address-change request join here with the
-  // engine's rooms; the device selector comes with the main page.
+  // The device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
+  startMonitor();
   engine_.runEvent.set();
   startInitialApplies();
+}
+
+void CQRV3View::startMonitor() {
+  using engine::monitor_message::kInfoNotice;
+  using engine::monitor_message::kWarningNotice;
+  monitor_ = std::make_shared<engine::MonitorLoop>(engine::MonitorLoop::Ports{
+      .engine = engine_,
+      .options = context_.options,
+      .driver = context_.driver,
+      .ipHelper = context_.ports.ipHelper,
+      .clock = context_.ports.clock,
+      .trace = context_.ports.trace,
+      .store = store_.get(),
+      .worker = worker_.get(),
+      .send = [this](uint32_t offset) {
+        // Once the shutdown has begun the user-interface thread waits for the monitor:
+        // a send then would only hold both up.
+        if (!monitorStopping_.load()) send(kWmUser + offset);
+      },
+      .post = [this](uint32_t offset, AdapterEntry* a, std::string text) {
+        const bool notice = offset == kInfoNotice || offset == kWarningNotice;
+        const LParam l = notice ? noticeTextParam(std::move(text)) : 0;
+        if (!post(kWmUser + offset, reinterpret_cast<WParam>(a), l) && notice) takeNoticeText(l);
+      },
+      .setTrayIcon = [this](int icon) { context_.tray.SetIcon(icon); },
+      .setTrayTip = [this](std::string_view tip) { context_.tray.SetTipText(tip); },
+      .restartRadio = [this](AdapterEntry& a) {
+        if (wireless_) wireless_->restartRadio(a);
+      },
+      .powerSavingCheck = [this](AdapterEntry& a) { return powerSaving_ && powerSaving_->check(a); },
+      .showManualSwitch = {}});
+  monitor_->start();
 }
 
 void CQRV3View::startInitialApplies() {
@@ -246,11 +282,11 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgWarningNotice:
       OnNotice(message == kMsgWarningNotice, adapter, takeNoticeText(lParam));
       return 0;
+    case kMsgNetworkRegained: OnNetworkRegained(adapter); return 0;
+    case kMsgSwitchTimer: OnSwitchTimer(adapter); return 0;
+    case kMsgPowerEvent: OnPowerEvent(static_cast<uint32_t>(wParam)); return 0;
     case kMsgCablePlugged: OnCablePlugged(adapter); return 0;
     case kMsgCableUnplugged: OnCableUnplugged(adapter); return 0;
-    case kMsgNetworkRegained:
-    case kMsgSwitchTimer:
-    case kMsgPowerEvent: OnEngineEvent(message, wParam, lParam); return 0;
     case kMsgForeignJoin: OnIpSupport(adapter); return 0;
     case kMsgFastestFirst:
     case kMsgShowPriority: OnDevicePriority(message); return 0;
@@ -281,11 +317,16 @@ void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<st
   context_.app.traceLine("notice", line);
 }
 
-void CQRV3View::OnEngineEvent(uint32_t message, WParam, LParam) {
-  const char* what = message == kMsgNetworkRegained ? "network regained"
-                     : message == kMsgSwitchTimer   ? "switch timer"
-                                                    : "power event";
-  traceReached(message, what);
+void CQRV3View::OnNetworkRegained(AdapterEntry* adapter) {
+  if (monitor_ && context_.adapters.indexOf(adapter) >= 0) monitor_->onWirelessConnected(*adapter);
+}
+
+void CQRV3View::OnSwitchTimer(AdapterEntry* adapter) {
+  if (monitor_ && context_.adapters.indexOf(adapter) >= 0) monitor_->onSwitchTimer(*adapter);
+}
+
+void CQRV3View::OnPowerEvent(uint32_t event) {
+  if (monitor_) monitor_->onPowerEvent(event);
 }
 
 void CQRV3View::OnCablePlugged(AdapterEntry* adapter) {
@@ -322,6 +363,10 @@ void CQRV3View::OnBindingsChanged() {
   // Pointers into the table stay valid only while their adapters keep their slots.
   engine_.previousAdapter = nullptr;
   context_.adapters.discover();
+  if (context_.adapters.count() == 0) {
+    context_.tray.SetIcon(kNoDeviceIcon);
+    context_.tray.SetTipText(context_.catalogue.text(kMsgNoDevices));
+  }
   AdapterEntry* current = engine_.currentAdapter.load();
   if (current != nullptr && context_.adapters.indexOf(current) < 0) engine_.currentAdapter = nullptr;
 }
@@ -374,6 +419,9 @@ void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.runEvent.reset();
+  // The monitor first: it starts applies and hands work to this thread.
+  monitorStopping_ = true;
+  if (monitor_ && !monitor_->stop(kMonitorStopMs)) context_.app.traceLine("monitor", "still running at shutdown");
   // The wired probe ends within its grace; one that does not is left to end on its own.
   if (probe_ && !probe_->stop(false)) context_.app.traceLine("probe", "the probe is still running at shutdown");
   // Applies still running end without reporting; a worker that does not end in time is
@@ -382,7 +430,6 @@ void CQRV3View::shutdown() {
   if (ipSupport_ && !ipSupport_->stop(kWorkerStopMs)) {
     context_.app.traceLine("ipsupport", "a run is still working at shutdown");
   }
-  // The monitor thread stops here once it exists.
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();
     context_.app.traceLine("driver", "closed");

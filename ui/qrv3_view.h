@@ -21,6 +21,7 @@
 #include "engine/wired_probe.h"
 #include "engine/ip_support.h"
 #include "engine/power_saving.h"
+#include "engine/monitor_loop.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_config.h"
 #include "platform/data_protection.h"
@@ -59,15 +60,17 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
 
   /// How long the shutdown waits for apply workers that are still running.
   static constexpr uint32_t kWorkerStopMs = 5000;
+  /// How long the shutdown waits for the monitor thread.
+  static constexpr uint32_t kMonitorStopMs = 5000;
 
-  /// Construction: the view's events and list lock, the options loaded, the engine's
-  /// objects built (without the machine key there is no profile store and no apply).
+  /// Construction: the view's events and list lock, the options loaded.
   explicit CQRV3View(Context context);
   ~CQRV3View() override;
 
   /// Creation: with administrator rights, opens the driver channel and checks its
-  /// version (failures are told in a message box; the caller ends with -1), then makes
-  /// the form window in `frame` (pane 0xE900, run-time class "CQRV3View").
+  /// version (failures are told in a message box; the caller ends with -1), builds the
+  /// engine's objects (without the machine key there is no profile store and no apply),
+  /// then makes the form window in `frame` (pane 0xE900, run-time class "CQRV3View").
   CreateResult OnCreate(framework::FrameWindow& frame);
 
   /// The initial update, once the window exists.
@@ -115,9 +118,15 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+4 / +5: a notice for `adapter`; takes its text over. The popup and balloon
   /// come with the notices: until then the request is traced, never shown.
   void OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text);
-  /// WM_USER+6, +8, +10 and +16: the monitor's events; their work comes with the
-  /// monitor loop and IP support.
-  void OnEngineEvent(uint32_t message, framework::WParam wParam, framework::LParam lParam);
+  /// WM_USER+6: the wireless network came back: the active profile again if the adapter
+  /// is on another network.
+  void OnNetworkRegained(AdapterEntry* adapter);
+  /// WM_USER+8: the adapter's retry timer ran out: the automatic apply.
+  void OnSwitchTimer(AdapterEntry* adapter);
+  /// WM_USER+16: a power event (`event`); resume arms the retry timers.
+  void OnPowerEvent(uint32_t event);
+  /// The monitor loop (null before the initial update).
+  engine::MonitorLoop* monitor() { return monitor_.get(); }
   /// WM_USER+7: a cable went into `adapter`: the wired probe decides whether to probe.
   void OnCablePlugged(AdapterEntry* adapter);
   /// WM_USER+9: the cable came out of `adapter`: a running probe stops.
@@ -147,6 +156,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void onPowerEvent(uint32_t event, uint32_t data) override;
 
   void buildEngine();
+  /// Builds and starts the monitor thread over the engine's objects.
+  void startMonitor();
   /// Each adapter's initial profile: the matching wired profile, and for the built-in
   /// wireless adapter in exclusive mode an automatic apply of its marked profile.
   void startInitialApplies();
@@ -175,6 +186,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   std::unique_ptr<engine::WiredProbe> probe_;
   std::unique_ptr<engine::IpSupport> ipSupport_;
   std::unique_ptr<engine::PowerSaving> powerSaving_;
+  /// Shared with its thread, which may outlive a bounded stop.
+  std::shared_ptr<engine::MonitorLoop> monitor_;
+  std::atomic<bool> monitorStopping_{false};
 };
 
 }  // namespace qrv::ui

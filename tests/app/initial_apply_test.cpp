@@ -162,17 +162,22 @@ TEST_F(StartupTest, IpSupportPutsTheFittingAddressOnAnAdapterAnotherClientJoined
   netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
   view.engine().adapters().refreshAdapter(wlan);
   ASSERT_EQ(wlan.ssid.get(), "office") << ::testing::PrintToString(traced("sim"));
+  // The monitor saw the join and asked for IP support once already.
+  const std::vector<std::string> byMonitor = traced("ipsupport");
+  ASSERT_EQ(byMonitor.size(), 2u) << ::testing::PrintToString(byMonitor);
+  EXPECT_NE(byMonitor[1].find("ipsupport: end adapter 0 \"Office\" result 0"), std::string::npos) << byMonitor[1];
   // Two messages at once, as a monitor that saw the join twice would post them: the
   // second waits for the first run and is handed back when it ends.
   ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
   ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
   runFor(30000);
-  const std::vector<std::string> lines = traced("ipsupport");
+  std::vector<std::string> lines = traced("ipsupport");
+  lines.erase(lines.begin(), lines.begin() + static_cast<long>(byMonitor.size()));
   const std::vector<std::string> expected = {
       "start adapter 0 \"Office\" for \"office\"", "adapter 0: waits for the run still working on it",
       "end adapter 0 \"Office\" result 0",          "adapter 0: the waiting request goes on",
       "start adapter 0 \"Office\" for \"office\"", "end adapter 0 \"Office\" result 0"};
-  ASSERT_EQ(lines.size(), expected.size());
+  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find("ipsupport: " + expected[i]), std::string::npos) << lines[i];
   EXPECT_TRUE(tracedContains("command", "\"static\",\"10.20.0.40\""));
   EXPECT_EQ(wlan.applying.load(), 0u);
