@@ -82,9 +82,17 @@ void MonitorLoop::start() {
   ports_.engine.monitorThread = thread_;
 }
 
-bool MonitorLoop::stop(uint32_t timeoutMs) {
+void MonitorLoop::requestStop() {
   stopEvent_.set();
   if (auto address = ports_.driver.addrChangeEvent()) ports_.ipHelper.cancelAddrChangeNotify(address);
+}
+
+bool MonitorLoop::ended() const { return !thread_ || thread_->finished(); }
+
+bool MonitorLoop::waitEnded(uint32_t timeoutMs) { return !thread_ || thread_->join(timeoutMs); }
+
+bool MonitorLoop::stop(uint32_t timeoutMs) {
+  requestStop();
   if (!thread_) return true;
   const bool ended = thread_->join(timeoutMs);
   if (!ended) trace("monitor", "still running at shutdown; left to end on its own");

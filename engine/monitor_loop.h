@@ -105,6 +105,11 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void start();
   /// Asks the thread to end and waits up to `timeoutMs`; true when it has ended.
   bool stop(uint32_t timeoutMs);
+  /// The two halves of a stop for a caller that must keep handling the monitor's calls
+  /// while it waits (the user-interface thread): ask, then wait in small steps.
+  void requestStop();
+  bool ended() const;
+  bool waitEnded(uint32_t timeoutMs);
   /// The thread's body: rounds until stop.
   void run();
 

@@ -49,6 +49,11 @@ struct ApplicationOptions {
 
 class Application : private LoopDispatcher {
  public:
+  /// Handles what is queued for the user-interface thread now (sent messages, calls,
+  /// posts, due timers), even while the loop is ending: a thread the user-interface
+  /// thread waits for may itself be waiting on such a call. User-interface thread.
+  void handleQueued() { dispatchPending(); }
+
   /// Needs a QApplication on the calling thread, which becomes the user-interface thread.
   explicit Application(const ApplicationOptions& options);
   virtual ~Application();

@@ -421,7 +421,17 @@ void CQRV3View::shutdown() {
   engine_.runEvent.reset();
   // The monitor first: it starts applies and hands work to this thread.
   monitorStopping_ = true;
-  if (monitor_ && !monitor_->stop(kMonitorStopMs)) context_.app.traceLine("monitor", "still running at shutdown");
+  if (monitor_) {
+    // The monitor may be in a call it made to this thread (a tray tip, a sent message):
+    // this thread keeps handling those while it waits, so the monitor can end its round.
+    monitor_->requestStop();
+    const uint64_t until = context_.ports.clock.monotonicMs() + kMonitorStopMs;
+    while (!monitor_->ended() && context_.ports.clock.monotonicMs() < until) {
+      context_.app.handleQueued();
+      monitor_->waitEnded(kStopStepMs);
+    }
+    if (!monitor_->ended()) context_.app.traceLine("monitor", "still running at shutdown");
+  }
   // The wired probe ends within its grace; one that does not is left to end on its own.
   if (probe_ && !probe_->stop(false)) context_.app.traceLine("probe", "the probe is still running at shutdown");
   // Applies still running end without reporting; a worker that does not end in time is

@@ -62,6 +62,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   static constexpr uint32_t kWorkerStopMs = 5000;
   /// How long the shutdown waits for the monitor thread.
   static constexpr uint32_t kMonitorStopMs = 5000;
+  /// The step of a wait that keeps handling the user-interface thread's queue.
+  static constexpr uint32_t kStopStepMs = 10;
 
   /// Construction: the view's events and list lock, the options loaded.
   explicit CQRV3View(Context context);

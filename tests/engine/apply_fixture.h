@@ -192,11 +192,12 @@ class ApplyRig {
     return *protection_;
   }
   void onReport(ApplyRequest* r, uint32_t result) {
-    {
-      std::lock_guard lock(mutex);
-      reports.push_back(Reported{r->requestName, result, d.book.clock.monotonicMs()});
-    }
+    // The report counts once the completion has run, so a test that sees it also sees
+    // what the completion changed (it runs on the worker's thread here).
+    const Reported report{r->requestName, result, d.book.clock.monotonicMs()};
     worker.complete(*r, result);
+    std::lock_guard lock(mutex);
+    reports.push_back(report);
   }
 };
 
