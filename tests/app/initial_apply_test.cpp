@@ -167,18 +167,26 @@ TEST_F(StartupTest, IpSupportPutsTheFittingAddressOnAnAdapterAnotherClientJoined
   ASSERT_EQ(byMonitor.size(), 2u) << ::testing::PrintToString(byMonitor);
   EXPECT_NE(byMonitor[1].find("ipsupport: end adapter 0 \"Office\" result 0"), std::string::npos) << byMonitor[1];
   // Two messages at once, as a monitor that saw the join twice would post them: the
-  // second waits for the first run and is handed back when it ends.
+  // second waits for the first run and is handed back when it ends. (The address is on
+  // already, so a first run may also end before the second message is handled: then the
+  // second simply runs after it.) Either way the runs never overlap.
   ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
   ASSERT_TRUE(view.post(ui::kMsgForeignJoin, reinterpret_cast<framework::WParam>(&wlan), 0));
   runFor(30000);
   std::vector<std::string> lines = traced("ipsupport");
   lines.erase(lines.begin(), lines.begin() + static_cast<long>(byMonitor.size()));
-  const std::vector<std::string> expected = {
-      "start adapter 0 \"Office\" for \"office\"", "adapter 0: waits for the run still working on it",
-      "end adapter 0 \"Office\" result 0",          "adapter 0: the waiting request goes on",
-      "start adapter 0 \"Office\" for \"office\"", "end adapter 0 \"Office\" result 0"};
-  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(lines[i].find("ipsupport: " + expected[i]), std::string::npos) << lines[i];
+  const std::string start = "start adapter 0 \"Office\" for \"office\"", end = "end adapter 0 \"Office\" result 0";
+  const std::vector<std::vector<std::string>> orders = {
+      {start, "adapter 0: waits for the run still working on it", end, "adapter 0: the waiting request goes on", start,
+       end},
+      {start, end, start, end}};
+  bool matched = false;
+  for (const auto& expected : orders) {
+    bool same = lines.size() == expected.size();
+    for (size_t i = 0; same && i < lines.size(); ++i) same = lines[i].find("ipsupport: " + expected[i]) != std::string::npos;
+    matched = matched || same;
+  }
+  EXPECT_TRUE(matched) << ::testing::PrintToString(lines);
   EXPECT_TRUE(tracedContains("command", "\"static\",\"10.20.0.40\""));
   EXPECT_EQ(wlan.applying.load(), 0u);
   // The wireless settings stay the other client's.
