@@ -22,5 +22,7 @@ struct PictureDef {
 std::vector<PictureDef> demoSet();
 /// The program's own pictures (ui/).
 std::vector<PictureDef> programSet();
+/// The main page's and the profile list's bitmaps (ui/).
+std::vector<PictureDef> pageSet();
 
 }  // namespace qrv::artwork
