@@ -1,6 +1,8 @@
 #include "app/qrv3_app.h"
 
 #include "framework/application.h"
+#include "ui/settings_page.h"
+#include "ui/view_messages.h"
 #include "netconfig/wireless_service.h"
 
 #include <cstdio>
@@ -102,8 +104,21 @@ StartResult CQRV3App::createMainWindows(Language language) {
 
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
+  scheme_.select(options_.scheme.load());
+  startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
-    pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    if (specs[i] == &ui::kSettingsPage) {
+      pages_[i] = std::make_unique<ui::SettingsPage>(ui::SettingsPage::Context{
+          app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme_,
+          {.go = [this](ui::Page* page, int notification, int) {
+             // Notification 4: the priority line is shown again on the way back.
+             if (notification == 4 && view_) view_->send(ui::kMsgShowPriority, 0, 0);
+             showPage(page != nullptr ? page->spec().key : previousPage_);
+           },
+           .isActive = [this](const ui::Page* page) { return page->spec().key == activePage_; }}});
+    } else {
+      pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    }
     if (!pages_[i]->createIn(*frame_)) return false;
     pages_[i]->OnInitialUpdate();
   }
@@ -118,7 +133,22 @@ ui::Page* CQRV3App::page(int key) const {
 }
 
 void CQRV3App::switchToPage(int key) {
+  // The Setting command fills the settings page, which then asks to be shown.
+  if (key == ui::kSettingsPage.key) {
+    if (auto* settings = dynamic_cast<ui::SettingsPage*>(page(key))) {
+      settings->show();
+      return;
+    }
+  }
+  showPage(key);
+}
+
+void CQRV3App::showPage(int key) {
   if (!frame_) return;
+  if (key != activePage_) {
+    previousPage_ = activePage_;
+    activePage_ = key;
+  }
   if (key == 101) {
     frame_->setActiveView(view_.get());
   } else if (ui::Page* p = page(key)) {

@@ -13,6 +13,7 @@
 #include "netconfig/adapter_table.h"
 #include "platform/instance_channel.h"
 #include "platform/named_mutex.h"
+#include "ui/colour_scheme.h"
 #include "ui/pages.h"
 #include "ui/qrv3_view.h"
 #include "ui/system_tray.h"
@@ -69,6 +70,8 @@ class CQRV3App {
   bool takeInstanceMutex();
   StartResult createMainWindows(Language language);
   bool createPages();
+  /// Makes the page with `key` the frame's active page, remembering the one before.
+  void showPage(int key);
 
   framework::Application& app_;
   ProgramPorts& ports_;
@@ -87,6 +90,12 @@ class CQRV3App {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;
   std::array<std::unique_ptr<ui::Page>, 4> pages_;
+  /// The pages' colour scheme (the option Scheme), program-wide.
+  ui::ColourScheme scheme_;
+  std::unique_ptr<StartWithWindows> startWithWindows_;
+  /// The page shown before the present one (the settings page returns there).
+  int previousPage_ = 101;
+  int activePage_ = 101;
 };
 
 }  // namespace qrv::app
