@@ -1,7 +1,9 @@
 #include "app/qrv3_app.h"
 
 #include "framework/application.h"
+#include "framework/message_box.h"
 #include "ui/settings_page.h"
+#include "ui/tcpip_page.h"
 #include "ui/view_messages.h"
 #include "netconfig/wireless_service.h"
 
@@ -116,6 +118,13 @@ bool CQRV3App::createPages() {
              showPage(page != nullptr ? page->spec().key : previousPage_);
            },
            .isActive = [this](const ui::Page* page) { return page->spec().key == activePage_; }}});
+    } else if (specs[i] == &ui::kTcpIpPage) {
+      pages_[i] = std::make_unique<ui::TcpIpPage>(ui::TcpIpPage::Context{
+          app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
+          scheme_, {.go = [this](ui::Page* page, int notification, int) {
+            if (notification == 1) saveEditedProfile();
+            showPage(page != nullptr ? page->spec().key : ui::kMainPageKey);
+          }}});
     } else {
       pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
     }
@@ -143,13 +152,29 @@ void CQRV3App::switchToPage(int key) {
   showPage(key);
 }
 
+void CQRV3App::editProfile(const profiles::ProfileRecord& record) {
+  editorRecord_ = record;
+  auto* tcpip = dynamic_cast<ui::TcpIpPage*>(page(ui::kTcpIpPage.key));
+  if (tcpip == nullptr) return;
+  tcpip->open(editorRecord_, nullptr);
+}
+
+void CQRV3App::saveEditedProfile() {
+  profiles::ProfileStore* store = view_ ? view_->profileStore() : nullptr;
+  if (store == nullptr) return;
+  if (store->save(editorRecord_) == profiles::ProfileStore::SaveResult::writeFailed) {
+    app_.messageBoxes().show(frame_ ? frame_->handle() : 0, catalogue_->text(profiles::message::kWriteError), ui::kErrorCaption,
+                             framework::kMbOk | framework::kMbIconExclamation);
+  }
+}
+
 void CQRV3App::showPage(int key) {
   if (!frame_) return;
   if (key != activePage_) {
     previousPage_ = activePage_;
     activePage_ = key;
   }
-  if (key == 101) {
+  if (key == ui::kMainPageKey) {
     frame_->setActiveView(view_.get());
   } else if (ui::Page* p = page(key)) {
     frame_->setActiveView(p);

@@ -65,6 +65,11 @@ class CQRV3App {
   ui::Page* page(int key) const;
   /// Shows the page with `key` (101 main view) in the frame.
   void switchToPage(int key);
+  /// Opens the profile editor on a copy of `record` (the TCP/IP page; the wireless page
+  /// that comes first for a wireless profile is not built yet).
+  void editProfile(const profiles::ProfileRecord& record);
+  /// The profile the editor works on.
+  const profiles::ProfileRecord& editorRecord() const { return editorRecord_; }
 
  private:
   bool takeInstanceMutex();
@@ -72,6 +77,8 @@ class CQRV3App {
   bool createPages();
   /// Makes the page with `key` the frame's active page, remembering the one before.
   void showPage(int key);
+  /// The save request of the editor's last page: stores the record.
+  void saveEditedProfile();
 
   framework::Application& app_;
   ProgramPorts& ports_;
@@ -94,6 +101,7 @@ class CQRV3App {
   ui::ColourScheme scheme_;
   std::unique_ptr<StartWithWindows> startWithWindows_;
   /// The page shown before the present one (the settings page returns there).
+  profiles::ProfileRecord editorRecord_;
   int previousPage_ = 101;
   int activePage_ = 101;
 };

@@ -27,7 +27,8 @@ constexpr Expected kBitmaps[] = {
     {159, 65, 17, true},   {160, 65, 17, false}, {179, 65, 17, false}, {186, 65, 17, false},
     {192, 65, 17, false},  {193, 65, 17, false}, {201, 65, 17, false}, {207, 577, 52, false},
     {208, 65, 17, false},  {209, 65, 17, false}, {210, 65, 17, false}, {211, 65, 17, false},
-    {212, 16, 16, false},  {213, 16, 16, false}, {219, 577, 52, false},
+    {212, 16, 16, false},  {213, 16, 16, false}, {214, 32, 32, false}, {215, 16, 16, false},
+    {219, 577, 52, false},
 };
 
 int maskedPixels(const QImage& image, const QRect& area) {

@@ -5,7 +5,8 @@
 //    20 x 17 pixels, which is also all the page's status strip takes of them. The signal
 //    bars use the whole width (their column is 65 pixels wide).
 //  - The gauge: frame 152 (165 x 13) and fill 135 (161 x 9, a colour ramp).
-//  - The device combo's pictures 212 (antenna) and 213 (network card), 16 x 16.
+//  - The device combo's pictures 212 (antenna) and 213 (network card), 16 x 16, which
+//    the TCP/IP page's import box shares, with 215 (N/A); its printer picture 214.
 //  - The banner 207 (Korean) and 219 (English), 577 x 52.
 
 #include "tools/artwork/artwork_set.h"
@@ -250,6 +251,40 @@ QImage comboPicture(bool antenna) {
   return image;
 }
 
+// A printer seen from the front: body, paper coming out at the top and a tray below.
+QImage printer() {
+  QImage image = whiteCanvas(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(kInk);
+  p.setBrush(kNearWhite);
+  p.drawRect(QRectF(9.5, 3.5, 13, 10));
+  p.setPen(QColor(120, 120, 140));
+  for (int y = 6; y <= 11; y += 2) p.drawLine(12, y, 20, y);
+  p.setPen(kInk);
+  p.setBrush(QColor(150, 156, 170));
+  p.drawRoundedRect(QRectF(3.5, 12.5, 25, 11), 2, 2);
+  p.setBrush(QColor(90, 96, 110));
+  p.drawRect(QRectF(7.5, 20.5, 17, 3));
+  p.fillRect(QRectF(23, 15, 3, 2), QColor(60, 200, 60));
+  p.setBrush(QColor(200, 204, 214));
+  p.drawRect(QRectF(6.5, 23.5, 19, 5));
+  return image;
+}
+
+// "N/A" in a 16 x 16 picture (the import box with nothing to import).
+QImage notAvailableSmall() {
+  QImage image = whiteCanvas(16, 16);
+  QPainter p(&image);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(7);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(130, 130, 130));
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "N/A");
+  return image;
+}
+
 // The banner: a blue band with the program's name, a line under it, and radio waves
 // fanning out at the right.
 QImage banner(const QString& subtitle, const QString& family) {
@@ -319,6 +354,8 @@ std::vector<PictureDef> pageSet() {
       {'B', 211, "unlinked", [] { return listPicture([](P& p) { link(p, false); }); }},
       {'B', 212, "combo_antenna", [] { return comboPicture(true); }},
       {'B', 213, "combo_network_card", [] { return comboPicture(false); }},
+      {'B', 214, "printer", [] { return printer(); }},
+      {'B', 215, "not_available_small", [] { return notAvailableSmall(); }},
       {'B', 219, "banner_en", [] { return banner("Network Profile Manager", "DejaVu Sans"); }},
   };
 }
