@@ -181,7 +181,9 @@ TEST(ScanTable, EveryColumnOfARow) {
     SCOPED_TRACE(c.what);
     ScanTable t(vendor);
     ASSERT_TRUE(t.update(reply({c.item})));
-    if (!c.seen) ASSERT_TRUE(t.update(reply({{.ssid = "other", .mac = {9, 9, 9, 9, 9, 9}}})));
+    if (!c.seen) {
+      ASSERT_TRUE(t.update(reply({{.ssid = "other", .mac = {9, 9, 9, 9, 9, 9}}})));
+    }
     EXPECT_EQ(rowText(t, 0), c.cells);
   }
 }

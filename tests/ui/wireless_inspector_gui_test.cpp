@@ -149,8 +149,8 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, InspectorGuiTest,
                          ::testing::Values(app::Language::English, app::Language::Korean),
-                         [](const ::testing::TestParamInfo<app::Language>& info) {
-                           return std::string(info.param == app::Language::Korean ? "Korean" : "English");
+                         [](const ::testing::TestParamInfo<app::Language>& param) {
+                           return std::string(param.param == app::Language::Korean ? "Korean" : "English");
                          });
 
 }  // namespace
