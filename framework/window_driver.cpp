@@ -226,7 +226,8 @@ bool WindowDriver::type(const DriveAction& a, const Found& f) {
   const std::string line = "type " + f.name + " " + controlName(*c);
   if (const std::string why = refusal(*c); !why.empty()) return done(line + ": refused, " + why, false);
   // What was typed is never traced (it may be a key): only how much.
-  const std::string count = std::to_string(characters(a.text)) + " characters";
+  const size_t n = characters(a.text);
+  const std::string count = std::to_string(n) + (n == 1 ? " character" : " characters");
   if (auto* edit = dynamic_cast<Edit*>(c)) {
     if (edit->style() & kEsReadOnly) return done(line + ": refused, read-only", false);
     done(line + (a.append ? ": appended " : ": ") + count, true);

@@ -343,7 +343,7 @@ TEST_F(WindowDriverTest, MenuBarCommandsAndPagesOfAFrame) {
                                  "menu DemoFrame \"Frame\" command 32777: refused, grayed",
                                  "menu DemoFrame \"Frame\" command 4242: the menu has no such command",
                                  "click DemoFrame \"Frame\" page CDemoView check 1004",
-                                 "type DemoFrame \"Frame\" page CDemoView edit 1002: 1 characters",
+                                 "type DemoFrame \"Frame\" page CDemoView edit 1002: 1 character",
                                  "menu DemoFrame \"Frame\" command 57664: refused, the window is disabled",
                              }));
 }
