@@ -221,12 +221,22 @@ std::vector<std::string> channelLines(const std::string& trace, const std::vecto
 
 TEST_F(ProgramRun, TheTimelineDrivesTheWindowsAsAUserDoes) {
   std::string trace;
-  ASSERT_EQ(headless("driving_the_windows.toml", 6, trace), 0) << trace;
-  std::vector<std::string> got = channelLines(trace, {"drive", "controls", "window", "menu"});
-  // What the main page shows comes with the page; here only that it was read.
-  const std::string page = "       5.000 controls: QRV3MainFrame \"Quorvane\" page CQRV3View";
-  ASSERT_NE(std::find(got.begin(), got.end(), page), got.end()) << trace;
-  got.erase(std::find(got.begin(), got.end(), page), got.end());
+  ASSERT_EQ(headless("driving_the_windows.toml", 7.5, trace), 0) << trace;
+  // What the pages show is their own business (their tests read it); here the page is read
+  // and a box ticked on it shows so.
+  std::vector<std::string> got;
+  bool inPage = false;
+  for (const std::string& line : channelLines(trace, {"drive", "controls", "window", "menu"})) {
+    const bool controls = line.find(" controls: ") != std::string::npos;
+    if (!controls) {
+      inPage = false;
+    } else if (line.find(" page ") != std::string::npos) {
+      inPage = true;  // a page's first line
+    } else if (inPage && line.find("check 1212 ") == std::string::npos) {
+      continue;
+    }
+    got.push_back(line);
+  }
   EXPECT_EQ(got, (std::vector<std::string>{
                      "       0.000 window: show QRV3MainFrame \"Quorvane\"",
                      "       1.000 drive: menu QRV3MainFrame \"Quorvane\" command 57664 \"About Quorvane(&A)\"",
@@ -252,6 +262,14 @@ TEST_F(ProgramRun, TheTimelineDrivesTheWindowsAsAUserDoes) {
                      "       4.000 window: hide QRV3MainFrame \"Quorvane\"",
                      "       4.500 drive: tray click icon 167",
                      "       4.500 window: show QRV3MainFrame \"Quorvane\"",
+                     "       5.000 controls: QRV3MainFrame \"Quorvane\" page CQRV3View",
+                     "       5.500 drive: menu QRV3MainFrame \"Quorvane\" command 32777 \"Setting(&S)\"",
+                     "       6.000 drive: check QRV3MainFrame \"Quorvane\" page QRV3Option check 1212: ticked",
+                     "       6.100 controls: QRV3MainFrame \"Quorvane\" page QRV3Option",
+                     "       6.100 controls: check 1212 \"Enable 802.3 Network checking\" checked",
+                     "       6.500 drive: click QRV3MainFrame \"Quorvane\" page QRV3Option button 1241",
+                     "       7.000 drive: click QRV3MainFrame \"Quorvane\" page QRV3Option button 1241: refused, hidden",
+                     "       7.500 window: hide QRV3MainFrame \"Quorvane\"",
                  }));
 }
 
