@@ -386,17 +386,24 @@ TEST_F(WindowDriverTest, TrayClicksSendTheMouseMessagesAndTheTrayMenuChoosesACom
   app_->runFor(10);
   EXPECT_TRUE(driver_.perform(tray(TrayButton::Right)));
   app_->runFor(10);
-  EXPECT_EQ(got, (std::vector<std::string>{"7:516", "7:517", "command 57664", "7:516", "7:517", "7:516", "7:517"}));
+  menu->enableCommand(57664, false);
+  EXPECT_TRUE(driver_.perform(command(DriveKind::TrayMenu, 57664)));
+  app_->runFor(10);
+  EXPECT_EQ(got, (std::vector<std::string>{"7:516", "7:517", "command 57664", "7:516", "7:517", "7:516", "7:517",
+                                           "7:516", "7:517"}));
   EXPECT_EQ(lines("drive"), (std::vector<std::string>{"tray click: no icon", "tray click icon 7",
                                                        "tray double-click icon 7",
                                                        "tray menu command 57664: right-click icon 7",
                                                        "tray menu command 32777: right-click icon 7",
-                                                       "tray right-click icon 7"}));
+                                                       "tray right-click icon 7",
+                                                       "tray menu command 57664: right-click icon 7"}));
   // The pick is used up by the pop-up it was meant for: the last right-click chooses nothing.
   EXPECT_EQ(lines("menu"), (std::vector<std::string>{"popup About Quorvane(&A)=57664", "chosen 57664",
                                                       "popup About Quorvane(&A)=57664",
                                                       "command 32777 is not in the menu", "chosen 0",
-                                                      "popup About Quorvane(&A)=57664", "chosen 0"}));
+                                                      "popup About Quorvane(&A)=57664", "chosen 0",
+                                                      "popup About Quorvane(&A)=57664 [grayed]",
+                                                      "command 57664 is grayed", "chosen 0"}));
 }
 
 TEST_F(WindowDriverTest, AModalDialogOpenedByOneActionIsDrivenAndEndedByLaterOnes) {
