@@ -283,6 +283,9 @@ void ProfileList::deleteRow(int row) {
   ports_.list.deleteRow(row);
   entries_.erase(entries_.begin() + row);
   ++generation_;
+  // The list sends no item change for a deleted row: with the selection gone, the row
+  // buttons go too.
+  if (page_ != nullptr && ports_.list.selection() < 0) page_->enableRowButtons(RowButtons{});
 }
 
 void ProfileList::remove() {
