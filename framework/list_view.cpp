@@ -194,6 +194,9 @@ bool ListView::setColumnWidth(int index, int width) {
     if (!validColumn(index)) return false;
     columns_[static_cast<size_t>(index)].width = width;
     if (auto* tree = dynamic_cast<QTreeWidget*>(widget())) tree->setColumnWidth(index, width);
+    if (labelTips_) {
+      for (size_t r = 0; r < rows_.size(); ++r) refreshRow(static_cast<int>(r));  // what is cut changed
+    }
     return true;
   });
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -197,6 +198,34 @@ TEST_F(ControlsTest, ListViewRowsCellsSelectionAndSorting) {
   EXPECT_TRUE(list->deleteRow(0));
   EXPECT_EQ(list->rowCount(), 2);
   EXPECT_FALSE(list->setCell(5, 0, "x"));
+}
+
+TEST_F(ControlsTest, ListViewLabelTipsShowCutTextsAndScrollingBringsARowIntoView) {
+  auto* list = form_.controlAs<ListView>(1009);
+  list->insertColumn(0, "Name", 60);
+  list->insertColumn(1, "Kind", 60);
+  list->setColumnTip(1, "kind of network");
+  for (int i = 0; i < 40; ++i) {
+    const int row = list->insertRow(-1, i == 0 ? "A name far too long for its column" : "Cafe");
+    list->setCell(row, 1, "A kind far too long for its column");
+  }
+  auto* tree = dynamic_cast<QTreeWidget*>(list->widget());
+  ASSERT_NE(tree, nullptr);
+  auto tip = [&](int row, int column) { return tree->topLevelItem(row)->toolTip(column).toStdString(); };
+  EXPECT_EQ(tip(0, 0), "");  // off by default
+  list->setLabelTips(true);
+  EXPECT_EQ(tip(0, 0), "A name far too long for its column");
+  EXPECT_EQ(tip(1, 0), "");                 // fits
+  EXPECT_EQ(tip(0, 1), "kind of network");  // the column's own tip wins
+  list->setColumnWidth(0, 400);
+  EXPECT_EQ(tip(0, 0), "");  // fits now
+  EXPECT_NE(form_.controlState(1009).find(" labeltips"), std::string::npos);
+
+  EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+  list->ensureVisible(39);
+  EXPECT_GT(tree->verticalScrollBar()->value(), 0);
+  const QRect shown = tree->visualItemRect(tree->topLevelItem(39));
+  EXPECT_TRUE(tree->viewport()->rect().intersects(shown));
 }
 
 TEST_F(ControlsTest, ListViewCellPainterDrawsCellsItself) {
