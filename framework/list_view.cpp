@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -63,6 +65,26 @@ int virtualKey(int qtKey) {
   return 0;
 }
 
+// Shows the list's tips over the whole height of each column, rows or none.
+class ColumnTipFilter : public QObject {
+ public:
+  ColumnTipFilter(ListView& list, QObject* parent) : QObject(parent), list_(list) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = list_.tipAt(Point{help->pos().x(), help->pos().y()});
+    if (tip.empty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(tip), qobject_cast<QWidget*>(watched));
+    }
+    return true;
+  }
+
+ private:
+  ListView& list_;
+};
+
 }  // namespace
 
 QWidget* ListView::makeWidget(QWidget* parent) {
@@ -76,6 +98,7 @@ QWidget* ListView::makeWidget(QWidget* parent) {
   tree->header()->setSectionsClickable(false);
   tree->header()->setStretchLastSection(false);
   tree->setItemDelegate(new CellDelegate(*this, tree));
+  tree->viewport()->installEventFilter(new ColumnTipFilter(*this, tree));
   tree->setColumnCount(0);
   tree->setHeaderHidden(true);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { userSelectionChanged(); });
@@ -133,6 +156,18 @@ std::string ListView::cellTip(int row, int column) const {
   const int room = col.width - picture - kLabelMargin;
   return QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(cell.text)) > room ? cell.text
                                                                                                 : std::string();
+}
+
+std::string ListView::tipAt(Point client) const {
+  return onUi([&] {
+    auto* tree = dynamic_cast<QTreeWidget*>(widget());
+    if (!tree) return std::string();
+    const int column = tree->header()->logicalIndexAt(client.x);
+    if (!validColumn(column)) return std::string();
+    QTreeWidgetItem* item = tree->itemAt(QPoint(client.x, client.y));
+    const int row = item ? tree->indexOfTopLevelItem(item) : -1;
+    return validRow(row) ? cellTip(row, column) : columns_[static_cast<size_t>(column)].tip;
+  });
 }
 
 void ListView::setLabelTips(bool on) {

@@ -75,6 +75,12 @@ class ListView : public Control {
   void setRedraw(bool on);
   bool redraw() const { return redraw_; }
 
+  /// The tip shown at `client` (pixels of the rows' area): over a row the cell's tip (its
+  /// label tip, else its column's), below the last row the column's own tip, so that a
+  /// column's tip covers its whole span over the list's full height; empty outside every
+  /// column.
+  std::string tipAt(Point client) const;
+
   /// Label tips: a cell whose text is wider than its column shows the whole text as its
   /// tip (where its column has no tip of its own).
   void setLabelTips(bool on);

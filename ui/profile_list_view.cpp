@@ -225,7 +225,9 @@ void ProfileListView::setAutoSwitch(bool on) {
 
 void ProfileListView::refreshSignalColumn() {
   AdapterEntry* a = ports_.currentAdapter.load();
-  if (a == nullptr || rows_ == nullptr || !ports_.queryScanList) return;
+  // Only a wireless adapter's rows have a signal column (a wired list's column 5 is
+  // its IP address).
+  if (a == nullptr || a->wireless == 0 || rows_ == nullptr || !ports_.queryScanList) return;
   if (!ports_.listLock.tryEnter()) return;
   std::vector<int> images;
   uint64_t generation = 0;
@@ -252,7 +254,7 @@ void ProfileListView::refreshSignalColumn() {
 
 void ProfileListView::applySignalImages(uint64_t generation, const std::vector<int>& images) {
   platform::CriticalSectionLock lock(ports_.listLock);
-  if (rows_ == nullptr || rows_->generation() != generation) return;
+  if (rows_ == nullptr || rows_->generation() != generation || wiredColumns_) return;
   framework::ListView& list = ports_.list;
   const int column = signalColumn();
   list.setRedraw(false);

@@ -221,6 +221,16 @@ TEST_F(ControlsTest, ListViewLabelTipsShowCutTextsAndScrollingBringsARowIntoView
   EXPECT_EQ(tip(0, 0), "");  // fits now
   EXPECT_NE(form_.controlState(1009).find(" labeltips"), std::string::npos);
 
+  // A column's tip covers its span over the full height, below the last row too.
+  list->deleteAllRows();
+  list->insertRow(0, "Cafe");
+  const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+  EXPECT_EQ(list->tipAt(Point{first.left() + 2, first.center().y()}), "");
+  EXPECT_EQ(list->tipAt(Point{410, first.center().y()}), "kind of network");
+  EXPECT_EQ(list->tipAt(Point{410, first.bottom() + 40}), "kind of network");
+  EXPECT_EQ(list->tipAt(Point{10000, first.center().y()}), "");
+  for (int i = 1; i < 40; ++i) list->insertRow(-1, "Cafe");
+
   EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
   list->ensureVisible(39);
   EXPECT_GT(tree->verticalScrollBar()->value(), 0);

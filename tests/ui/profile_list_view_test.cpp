@@ -241,6 +241,14 @@ TEST_F(SignalColumnTest, RepliesThatCannotBeTrustedLeaveTheColumn) {
   }
 }
 
+TEST_F(ProfileListTest, WiredListKeepsItsAddressColumnWhenTheMonitorRefreshes) {
+  put("Desk", wired(profiles::test::ip("10.0.0.2"), 1));
+  show(lan());
+  scan_ = scanReply({{"office", -40, 3, 1}});
+  view_->refreshSignalColumn();
+  EXPECT_EQ(list_->rowsText(), (std::vector<std::string>{"[14] | [3] | [15] | Desk | Manual IP | 10.0.0.2"}));
+}
+
 TEST_F(SignalColumnTest, EntryWithABadLengthEndsTheWalk) {
   auto reply = scanReply({{"office", -40, 3, 1}, {"home", -40, 3, 1}, {"bee", -40, 1, 1}});
   const uint32_t tooLong = 4000;
