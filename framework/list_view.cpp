@@ -442,8 +442,12 @@ void ListView::sort(const std::function<int(uintptr_t, uintptr_t)>& compare) {
     const Row* selectedRow = validRow(selection_) ? &rows_[static_cast<size_t>(selection_)] : nullptr;
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return compare(rows_[a].data, rows_[b].data) < 0; });
+    // A comparison may put either of two equal rows first (negative both ways); a row
+    // goes before another only when the reverse does not say so too, which keeps the
+    // ordering strict and such rows in their present order.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return compare(rows_[a].data, rows_[b].data) < 0 && compare(rows_[b].data, rows_[a].data) >= 0;
+    });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int newSelection = -1;

@@ -69,7 +69,9 @@ class ListView : public Control {
   /// A key press as the user would give it: sends kLvnKeyDown.
   void pressKey(int virtualKey);
 
-  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first. The selection follows its row.
+  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first, unless
+  /// `compare(dataB, dataA)` is below 0 as well: such rows keep their order. The selection
+  /// follows its row.
   void sort(const std::function<int(uintptr_t, uintptr_t)>& compare);
   /// Suspends drawing (false) and resumes it (true).
   void setRedraw(bool on);

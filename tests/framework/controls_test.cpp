@@ -238,6 +238,17 @@ TEST_F(ControlsTest, ListViewLabelTipsShowCutTextsAndScrollingBringsARowIntoView
   EXPECT_TRUE(tree->viewport()->rect().intersects(shown));
 }
 
+TEST_F(ControlsTest, ListViewSortKeepsRowsTheComparisonPutsFirstBothWays) {
+  auto* list = form_.controlAs<ListView>(1009);
+  list->insertColumn(0, "Name", 100);
+  // Data: tens are the key; equal keys compare as -1 both ways, as "keep the left one first".
+  for (const uintptr_t data : {31u, 10u, 32u, 11u, 20u, 33u, 12u}) list->insertRow(-1, std::to_string(data), -1, data);
+  list->sort([](uintptr_t a, uintptr_t b) { return a / 10 > b / 10 ? 1 : -1; });
+  std::string order;
+  for (int r = 0; r < list->rowCount(); ++r) order += list->cellText(r, 0) + " ";
+  EXPECT_EQ(order, "10 11 12 20 31 32 33 ");
+}
+
 TEST_F(ControlsTest, ListViewCellPainterDrawsCellsItself) {
   auto* list = form_.controlAs<ListView>(1009);
   list->insertColumn(0, "Name", 100);

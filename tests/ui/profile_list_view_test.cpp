@@ -5,6 +5,9 @@
 #include "tests/ui/profile_list_fixture.h"
 
 #include "platform/thread.h"
+#include "ui/program_resources.h"
+
+#include <QImage>
 
 namespace qrv::ui::testing {
 namespace {
@@ -80,6 +83,25 @@ TEST_F(ProfileListTest, ImageListHoldsTwentyOnePicturesOfTheListSize) {
   EXPECT_EQ(view_->images().width(), 65);
   EXPECT_EQ(view_->images().height(), 17);
   EXPECT_TRUE(list_->labelTips());
+}
+
+TEST_F(ProfileListTest, ProgramBitmapsFillEveryPictureButTheBlankOne) {
+  std::string error;
+  ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
+  view_->setUp();
+  for (int i = 0; i < img::kCount; ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i) + " (bitmap " + std::to_string(kListBitmaps[i]) + ")");
+    const QImage picture = view_->images().image(i);
+    ASSERT_EQ(picture.size(), QSize(65, 17));
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) drawn += qAlpha(picture.pixel(x, y)) != 0;
+    if (i == img::kBlank) {
+      EXPECT_EQ(drawn, 0);
+    } else {
+      EXPECT_GT(drawn, 0);
+    }
+  }
 }
 
 // ---- Automatic switching on and off
