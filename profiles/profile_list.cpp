@@ -131,7 +131,7 @@ bool ProfileList::load(AdapterEntry& a) {
   return current;
 }
 
-bool ProfileList::readRows(AdapterEntry& a, std::string& active) {
+bool ProfileList::readRows(AdapterEntry& a, const std::string& active) {
   const OpenKey root(ports_.registry, {}, platform::KEY_READ);
   if (!root.isOpen()) return true;
   bool current = true;
