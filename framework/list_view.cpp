@@ -1,6 +1,9 @@
 #include "framework/list_view.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -20,6 +23,9 @@ Qt::Alignment toQt(Align a) {
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+// Room a cell's text leaves on its sides before it counts as cut.
+constexpr int kLabelMargin = 12;
 
 const char* alignName(Align a) {
   return a == Align::Centre ? "centre" : a == Align::Right ? "right" : "left";
@@ -59,6 +65,26 @@ int virtualKey(int qtKey) {
   return 0;
 }
 
+// Shows the list's tips over the whole height of each column, rows or none.
+class ColumnTipFilter : public QObject {
+ public:
+  ColumnTipFilter(ListView& list, QObject* parent) : QObject(parent), list_(list) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = list_.tipAt(Point{help->pos().x(), help->pos().y()});
+    if (tip.empty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(tip), qobject_cast<QWidget*>(watched));
+    }
+    return true;
+  }
+
+ private:
+  ListView& list_;
+};
+
 }  // namespace
 
 QWidget* ListView::makeWidget(QWidget* parent) {
@@ -72,6 +98,7 @@ QWidget* ListView::makeWidget(QWidget* parent) {
   tree->header()->setSectionsClickable(false);
   tree->header()->setStretchLastSection(false);
   tree->setItemDelegate(new CellDelegate(*this, tree));
+  tree->viewport()->installEventFilter(new ColumnTipFilter(*this, tree));
   tree->setColumnCount(0);
   tree->setHeaderHidden(true);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { userSelectionChanged(); });
@@ -113,8 +140,41 @@ void ListView::refreshRow(int row) {
     item->setTextAlignment(static_cast<int>(c), toQt(columns_[c].align));
     const QImage picture = images_ ? images_->image(cell.image) : QImage();
     item->setIcon(static_cast<int>(c), picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    item->setToolTip(static_cast<int>(c), QString::fromStdString(columns_[c].tip));
+    item->setToolTip(static_cast<int>(c), QString::fromStdString(cellTip(row, static_cast<int>(c))));
   }
+}
+
+std::string ListView::cellTip(int row, int column) const {
+  const Column& col = columns_[static_cast<size_t>(column)];
+  if (!col.tip.empty() || !labelTips_) return col.tip;
+  const auto& cells = rows_[static_cast<size_t>(row)].cells;
+  if (static_cast<size_t>(column) >= cells.size()) return {};
+  const Cell& cell = cells[static_cast<size_t>(column)];
+  const QWidget* w = widget();
+  if (w == nullptr || cell.text.empty()) return {};
+  const int picture = cell.image >= 0 && images_ ? images_->width() : 0;
+  const int room = col.width - picture - kLabelMargin;
+  return QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(cell.text)) > room ? cell.text
+                                                                                                : std::string();
+}
+
+std::string ListView::tipAt(Point client) const {
+  return onUi([&] {
+    auto* tree = dynamic_cast<QTreeWidget*>(widget());
+    if (!tree) return std::string();
+    const int column = tree->header()->logicalIndexAt(client.x);
+    if (!validColumn(column)) return std::string();
+    QTreeWidgetItem* item = tree->itemAt(QPoint(client.x, client.y));
+    const int row = item ? tree->indexOfTopLevelItem(item) : -1;
+    return validRow(row) ? cellTip(row, column) : columns_[static_cast<size_t>(column)].tip;
+  });
+}
+
+void ListView::setLabelTips(bool on) {
+  onUi([&] {
+    labelTips_ = on;
+    for (size_t r = 0; r < rows_.size(); ++r) refreshRow(static_cast<int>(r));
+  });
 }
 
 void ListView::rebuild() {
@@ -169,6 +229,9 @@ bool ListView::setColumnWidth(int index, int width) {
     if (!validColumn(index)) return false;
     columns_[static_cast<size_t>(index)].width = width;
     if (auto* tree = dynamic_cast<QTreeWidget*>(widget())) tree->setColumnWidth(index, width);
+    if (labelTips_) {
+      for (size_t r = 0; r < rows_.size(); ++r) refreshRow(static_cast<int>(r));  // what is cut changed
+    }
     return true;
   });
 }
@@ -183,8 +246,8 @@ bool ListView::setColumnTip(int index, const std::string& tip) {
     columns_[static_cast<size_t>(index)].tip = tip;
     if (auto* tree = dynamic_cast<QTreeWidget*>(widget())) {
       tree->headerItem()->setToolTip(index, QString::fromStdString(tip));
-      for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-        tree->topLevelItem(r)->setToolTip(index, QString::fromStdString(tip));
+      for (int r = 0; r < tree->topLevelItemCount() && validRow(r); ++r) {
+        tree->topLevelItem(r)->setToolTip(index, QString::fromStdString(cellTip(r, index)));
       }
     }
     return true;
@@ -339,6 +402,13 @@ void ListView::userSelectionChanged() {
   changeSelection(row);
 }
 
+void ListView::ensureVisible(int row) {
+  onUi([&] {
+    auto* tree = dynamic_cast<QTreeWidget*>(widget());
+    if (tree && validRow(row)) tree->scrollToItem(tree->topLevelItem(row));
+  });
+}
+
 void ListView::clickCell(int row, int column) {
   onUi([&] {
     if (!enabled() || !validRow(row)) return;
@@ -372,8 +442,12 @@ void ListView::sort(const std::function<int(uintptr_t, uintptr_t)>& compare) {
     const Row* selectedRow = validRow(selection_) ? &rows_[static_cast<size_t>(selection_)] : nullptr;
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return compare(rows_[a].data, rows_[b].data) < 0; });
+    // A comparison may put either of two equal rows first (negative both ways); a row
+    // goes before another only when the reverse does not say so too, which keeps the
+    // ordering strict and such rows in their present order.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return compare(rows_[a].data, rows_[b].data) < 0 && compare(rows_[b].data, rows_[a].data) >= 0;
+    });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int newSelection = -1;
@@ -449,7 +523,8 @@ std::string ListView::columnsText() const {
 }
 
 std::string ListView::stateDetails() const {
-  return "columns=[" + columnsText() + "] rows=" + std::to_string(rows_.size()) + " sel=" + std::to_string(selection_);
+  return "columns=[" + columnsText() + "] rows=" + std::to_string(rows_.size()) + " sel=" + std::to_string(selection_) +
+         (labelTips_ ? " labeltips" : "");
 }
 
 }  // namespace qrv::framework

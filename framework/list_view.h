@@ -62,16 +62,31 @@ class ListView : public Control {
   int selection() const;
   /// Selects a row (-1 clears); sends kLvnItemChanged for the rows that change.
   bool setSelection(int row);
+  /// Scrolls the list so that `row` is in view.
+  void ensureVisible(int row);
   /// Clicks a cell as the user would: selects the row and sends kNmClick.
   void clickCell(int row, int column);
   /// A key press as the user would give it: sends kLvnKeyDown.
   void pressKey(int virtualKey);
 
-  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first. The selection follows its row.
+  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first, unless
+  /// `compare(dataB, dataA)` is below 0 as well: such rows keep their order. The selection
+  /// follows its row.
   void sort(const std::function<int(uintptr_t, uintptr_t)>& compare);
   /// Suspends drawing (false) and resumes it (true).
   void setRedraw(bool on);
   bool redraw() const { return redraw_; }
+
+  /// The tip shown at `client` (pixels of the rows' area): over a row the cell's tip (its
+  /// label tip, else its column's), below the last row the column's own tip, so that a
+  /// column's tip covers its whole span over the list's full height; empty outside every
+  /// column.
+  std::string tipAt(Point client) const;
+
+  /// Label tips: a cell whose text is wider than its column shows the whole text as its
+  /// tip (where its column has no tip of its own).
+  void setLabelTips(bool on);
+  bool labelTips() const { return labelTips_; }
 
   /// The small-image list for the cells' pictures (not owned; outlives the list).
   void setImageList(const ImageList* images);
@@ -109,6 +124,7 @@ class ListView : public Control {
   void rebuild();
   void refreshRow(int row);
   void refreshHeader();
+  std::string cellTip(int row, int column) const;
   void userSelectionChanged();
   void changeSelection(int row);
   bool validRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
@@ -119,6 +135,7 @@ class ListView : public Control {
   int selection_ = -1;
   bool redraw_ = true;
   bool syncing_ = false;
+  bool labelTips_ = false;
   const ImageList* images_ = nullptr;
   CellPainter painter_;
 };
