@@ -22,5 +22,7 @@ struct PictureDef {
 std::vector<PictureDef> demoSet();
 /// The program's own pictures (ui/).
 std::vector<PictureDef> programSet();
+/// The popup notices' bitmaps, part of the program's set.
+std::vector<PictureDef> popupPictures();
 
 }  // namespace qrv::artwork
