@@ -6,6 +6,8 @@
 #include "platform/utf8.h"
 #include "ui/fade_window.h"
 
+#include <QWidget>
+
 #include <string>
 
 namespace qrv::ui {
@@ -96,6 +98,9 @@ PopupWindow* PopupWindow::open(framework::Application& app, const PopupRecord& r
     delete popup;
     return nullptr;
   }
+  // It starts off the screen and moves every 10 ms: a window manager must neither place
+  // nor frame it.
+  if (QWidget* w = popup->widget()) w->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
   popup->show(framework::ShowCommand::NoActivate);
   return popup;
 }
