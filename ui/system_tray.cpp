@@ -129,6 +129,11 @@ uint32_t CSystemTray::balloonIcon(int kind) {
 }
 
 void CSystemTray::ShowNotice(int kind, std::string_view text, std::optional<std::string_view> adapterName) {
+  if (!context_.app.onUiThread()) {
+    // The popup and the record belong to the user-interface thread; the caller waits.
+    context_.app.call([&] { ShowNotice(kind, text, adapterName); });
+    return;
+  }
   const int32_t style = context_.options.disablePopup.load(std::memory_order_relaxed);
   if (style == kStyleBalloon) {
     showBalloon(kind, text, adapterName);

@@ -57,7 +57,8 @@ class CSystemTray {
   /// formatted `text` about the adapter of display name `adapterName` (nullopt: none).
   /// DisablePopup, read at each call, decides: 0 a popup window (dropped while the screen
   /// saver runs), 1 a balloon over the icon ("[short name]\n" before the text when an
-  /// adapter is named), any other value nothing. User-interface thread.
+  /// adapter is named), any other value nothing. Runs on the user-interface thread (a
+  /// call from another thread waits for it there).
   void ShowNotice(int kind, std::string_view text, std::optional<std::string_view> adapterName);
   /// The popups, once the tray was created (null before, and on a system that has none).
   PopupNotices* popups() { return popups_.get(); }
