@@ -140,6 +140,18 @@ std::optional<TrayRecord> NotifyArea::find(WindowHandle window, uint32_t id) con
   });
 }
 
+Rect NotifyArea::trayGeometry(WindowHandle window, uint32_t id) const {
+  return app_.call([&] {
+    for (const auto& e : entries_) {
+      if (e->record.window == window && e->record.id == id && e->icon) {
+        const QRect g = e->icon->geometry();
+        return Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+      }
+    }
+    return Rect{};
+  });
+}
+
 bool NotifyArea::click(WindowHandle window, uint32_t id, uint32_t mouseMessage) {
   const std::optional<TrayRecord> r = find(window, id);
   if (!r || r->callbackMessage == 0) return false;

@@ -7,6 +7,7 @@
 // the identifier; long parameter: the mouse message). restartShell() plays the shell
 // being restarted: the icons are gone and "TaskbarCreated" goes to every top-level window.
 
+#include "framework/geometry.h"
 #include "framework/messages.h"
 
 #include <map>
@@ -65,6 +66,9 @@ class NotifyArea {
   std::optional<TrayRecord> find(WindowHandle window, uint32_t id) const;
   /// True when the records are shown through a real tray.
   bool visibleInTray() const { return useTray_; }
+  /// Where the real tray shows an icon, in screen pixels; an empty rectangle when it is
+  /// not shown there (no tray, no such icon, or not embedded yet).
+  Rect trayGeometry(WindowHandle window, uint32_t id) const;
 
   /// A mouse action on an icon (kWmLButtonDown, kWmRButtonUp, ...), as the user gives it:
   /// posts the callback message to the record's window. False when there is no such icon.

@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-qpa-plugins
   libsqlite3-dev libsodium-dev libtomlplusplus-dev
   libfreetype-dev libx11-dev libxrandr-dev libpng-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils icewm
   python3
   fonts-nanum fonts-dejavu-core
 )

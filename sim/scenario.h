@@ -28,6 +28,8 @@ struct MachineSetup {
   int32_t screenHeight = 768;
   std::string taskbarEdge = "bottom";  ///< bottom, top, left, right or none
   int32_t taskbarSize = 30;
+  /// The taskbar hides itself: it lies beyond its edge but for 2 pixels on the screen.
+  bool taskbarHidden = false;
   bool screenSaver = false;
 };
 

@@ -42,6 +42,7 @@ void readMachine(TomlFields& f, MachineSetup& m) {
   f.choice("taskbar_edge", edges, edge);
   if (f.has("taskbar_edge")) m.taskbarEdge = edges[edge].first;
   f.i32("taskbar_size", m.taskbarSize, 0, 1000);
+  f.boolean("taskbar_hidden", m.taskbarHidden);
   f.boolean("screen_saver", m.screenSaver);
 }
 

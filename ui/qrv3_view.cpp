@@ -74,9 +74,7 @@ void CQRV3View::buildEngine() {
       .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
       .tcpipCancel = context_.driver.tcpipCancelEvent(),
       .report = [this](engine::ApplyRequest* r, uint32_t result) { send(kMsgApplyDone, reinterpret_cast<WParam>(r), result); },
-      .notice = [this](AdapterEntry& a, std::string notice) {
-        OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
-      },
+      .notice = [this](AdapterEntry& a, std::string notice) { showNotice(NoticeKind::Done, &a, std::move(notice)); },
       .wiredCheck = [this](AdapterEntry& a, const profiles::ProfileListEntry& e) {
         return !probe_ || probe_->checkNetwork(a, e);
       },
@@ -310,11 +308,27 @@ LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
 void CQRV3View::OnOfferConversion() { traceReached(kMsgOfferConversion, "conversion offer"); }
 
 void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text) {
+  showNotice(warning ? NoticeKind::Warning : NoticeKind::Info, adapter, text ? std::move(*text) : std::string());
+}
+
+void CQRV3View::showNotice(int kind, AdapterEntry* adapter, std::string text) {
+  if (!context_.app.onUiThread()) {
+    // The notice makes windows and timers: they belong to the user-interface thread.
+    // A view gone by then (shutdown) no longer has its handle: the notice is dropped.
+    Application& app = context_.app;
+    app.postCall([this, &app, view = handle(), kind, adapter, t = std::move(text)]() mutable {
+      if (app.fromHandle(view) == this) showNotice(kind, adapter, std::move(t));
+    });
+    return;
+  }
+  static constexpr const char* kKindNames[] = {"info", "done", "warning"};
   const int index = context_.adapters.indexOf(adapter);
-  std::string line = std::string(warning ? "warning" : "info") + " requested";
+  std::string line = std::string(kind >= 0 && kind <= 2 ? kKindNames[kind] : "other") + " requested";
   if (index >= 0) line += " for adapter " + std::to_string(index);
-  line += ": \"" + (text ? *text : std::string()) + "\" (not shown: the popup is not built yet)";
-  context_.app.traceLine("notice", line);
+  context_.app.traceLine("notice", line + ": \"" + text + "\"");
+  std::optional<std::string> name;
+  if (index >= 0) name = adapter->description.get();
+  context_.tray.ShowNotice(kind, text, name ? std::optional<std::string_view>(*name) : std::nullopt);
 }
 
 void CQRV3View::OnNetworkRegained(AdapterEntry* adapter) {

@@ -117,8 +117,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   framework::LResult OnApplyDone(engine::ApplyRequest* request, framework::LParam result);
   /// WM_USER+2: offer the old-profile conversion; comes with the conversion dialogs.
   void OnOfferConversion();
-  /// WM_USER+4 / +5: a notice for `adapter`; takes its text over. The popup and balloon
-  /// come with the notices: until then the request is traced, never shown.
+  /// WM_USER+4 / +5: a notice for `adapter`; takes its text over and shows it through
+  /// the tray (information kind, or warning kind for +5).
   void OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text);
   /// WM_USER+6: the wireless network came back: the active profile again if the adapter
   /// is on another network.
@@ -169,6 +169,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
 
   /// Traces that a message reached its handler whose work comes with a later room.
   void traceReached(uint32_t message, const char* what);
+  /// Shows a notice of `kind` (NoticeKind) about `adapter` (null: none) through the tray;
+  /// from another thread it is handed to the user-interface thread first.
+  void showNotice(int kind, AdapterEntry* adapter, std::string text);
 
   Context context_;
   engine::EngineState engine_;

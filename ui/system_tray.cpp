@@ -3,6 +3,7 @@
 #include "framework/application.h"
 #include "framework/menu.h"
 #include "framework/message_box.h"
+#include "engine/monitor_loop.h"
 #include "platform/utf8.h"
 
 namespace qrv::ui {
@@ -15,6 +16,13 @@ constexpr int kMsgDeactivate = 106;
 constexpr int kMsgActivate = 107;
 constexpr int kMsgRestricted = 69;
 constexpr int32_t kParkedBelow = -1000;
+constexpr const char* kBalloonTitle = "Quorvane";
+constexpr uint32_t kBalloonTimeoutMs = 10000;
+constexpr uint32_t kBalloonInformation = 1;
+constexpr uint32_t kBalloonError = 3;
+// The notice styles of DisablePopup.
+constexpr int32_t kStylePopup = 0;
+constexpr int32_t kStyleBalloon = 1;
 
 bool parked(const Rect& r) { return r.left < kParkedBelow && r.top < kParkedBelow; }
 }  // namespace
@@ -74,7 +82,8 @@ bool CSystemTray::Create(Window* parent, uint32_t callbackMessage, std::string_v
   record_.flags = kNifMessage | kNifIcon | kNifTip;
   record_.callbackMessage = callbackMessage;
   record_.tip = platform::cutUtf8(tip, kTrayTipMax);
-  // The popup notices' window class is registered with the notices themselves.
+  // The popups come with the icon, as their window class does.
+  popups_ = std::make_unique<PopupNotices>(context_.app);
   enabled_ = context_.app.notifyArea().add(record_);
   return enabled_;
 }
@@ -105,6 +114,50 @@ void CSystemTray::RemoveIcon() {
     context_.app.notifyArea().remove(record_.window, record_.id);
   });
   enabled_ = false;
+}
+
+std::string CSystemTray::balloonText(std::string_view text, std::optional<std::string_view> adapterName) {
+  std::string out;
+  if (adapterName) out = "[" + engine::shortAdapterName(*adapterName) + "]\n";
+  out += text;
+  return platform::cutUtf8(out, kTrayBalloonTextMax);
+}
+
+uint32_t CSystemTray::balloonIcon(int kind) {
+  // A warning carries the error icon, not the warning one.
+  return kind == NoticeKind::Warning ? kBalloonError : kBalloonInformation;
+}
+
+void CSystemTray::ShowNotice(int kind, std::string_view text, std::optional<std::string_view> adapterName) {
+  if (!context_.app.onUiThread()) {
+    // The popup and the record belong to the user-interface thread; the caller waits.
+    context_.app.call([&] { ShowNotice(kind, text, adapterName); });
+    return;
+  }
+  const int32_t style = context_.options.disablePopup.load(std::memory_order_relaxed);
+  if (style == kStyleBalloon) {
+    showBalloon(kind, text, adapterName);
+    return;
+  }
+  if (style != kStylePopup) return;
+  if (context_.app.desktop().screenSaverRunning()) {
+    context_.app.traceLine("popup", "dropped: the screen saver runs");
+    return;
+  }
+  if (kind < NoticeKind::Info || kind > NoticeKind::Warning) return;
+  // Without the icon there is no popup window class either: nothing can be shown.
+  if (popups_) popups_->open(kind, text, adapterName.value_or(std::string_view()));
+}
+
+void CSystemTray::showBalloon(int kind, std::string_view text, std::optional<std::string_view> adapterName) {
+  if (kind < NoticeKind::Info || kind > NoticeKind::Warning || !enabled_) return;
+  record_.flags = kNifInfo;  // icon, tip and callback stay as they are
+  record_.balloonText = balloonText(text, adapterName);
+  record_.balloonTitle = kBalloonTitle;
+  record_.balloonTimeoutMs = kBalloonTimeoutMs;
+  record_.balloonIcon = balloonIcon(kind);
+  // A tray icon the shell does not hold refuses the balloon; nothing is reported.
+  context_.app.notifyArea().modify(record_);
 }
 
 bool CSystemTray::enabled() const { return enabled_; }

@@ -3,14 +3,19 @@
 // there, keeps its picture and tip current (the monitor thread and the user-interface
 // thread both call SetIcon and SetTipText), opens the tray menu on a right click, shows
 // or hides the main window on a left click, and adds the icon again when the taskbar is
-// re-created. One object for the whole program.
+// re-created. It also carries the notices: ShowNotice shows each as a popup window, as a
+// balloon over the icon, or not at all, as the notice-style option says. One object for
+// the whole program.
 
 #include "app/message_catalogue.h"
 #include "app/program_options.h"
 #include "framework/notify_area.h"
 #include "framework/window.h"
+#include "ui/popup_notice.h"
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +53,22 @@ class CSystemTray {
   /// Takes the icon out of the taskbar.
   void RemoveIcon();
 
+  /// Shows a notice of `kind` (NoticeKind, 0 to 2; any other shows nothing) with its
+  /// formatted `text` about the adapter of display name `adapterName` (nullopt: none).
+  /// DisablePopup, read at each call, decides: 0 a popup window (dropped while the screen
+  /// saver runs), 1 a balloon over the icon ("[short name]\n" before the text when an
+  /// adapter is named), any other value nothing. Runs on the user-interface thread (a
+  /// call from another thread waits for it there).
+  void ShowNotice(int kind, std::string_view text, std::optional<std::string_view> adapterName);
+  /// The popups, once the tray was created (null before, and on a system that has none).
+  PopupNotices* popups() { return popups_.get(); }
+
+  /// The balloon's text: "[" shortAdapterName "]\n" before `text` when an adapter is
+  /// named, cut to 255 bytes.
+  static std::string balloonText(std::string_view text, std::optional<std::string_view> adapterName);
+  /// The balloon icon of a notice kind: information (1), or error (3) for a warning.
+  static uint32_t balloonIcon(int kind);
+
   /// The reaction to the callback message; returns 0 when the message is not ours.
   /// User-interface thread.
   framework::LResult OnIconMessage(framework::WParam wParam, framework::LParam lParam);
@@ -69,9 +90,11 @@ class CSystemTray {
   void showTrayMenu();
   void toggleMainWindow();
   void showMainWindow();
+  void showBalloon(int kind, std::string_view text, std::optional<std::string_view> adapterName);
 
   Context context_;
   std::unique_ptr<HiddenWindow> hidden_;
+  std::unique_ptr<PopupNotices> popups_;
   framework::Window* main_ = nullptr;
   // The record is written on the user-interface thread only: calls from the monitor are
   // sent there, so each change is filled in and handed to the shell as one step.

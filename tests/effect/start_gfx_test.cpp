@@ -223,6 +223,17 @@ TEST_F(TunneluxLibrary, ReturnsZeroForAParentThatDoesNotExist) {
     EXPECT_EQ(start(0x7FFFFFF0ul, 13, 65, 0, 1), 0);
 }
 
+// A top-level window for the effect's parent that no window manager takes over: a managed
+// one is viewable only once the manager has mapped it, and reading a child's picture
+// before then fails.
+Window unmanagedTopLevel(Display* d) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 420, 320, 0, 0, 0);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, w, CWOverrideRedirect, &attributes);
+    return w;
+}
+
 // Waits (blocking on the display, not on time) for the next event of `type`; the
 // parent selects only the events about its children.
 XEvent nextChildEvent(Display* d, int type) {
@@ -240,7 +251,7 @@ TEST_F(TunneluxLibrary, RunsInAChildWindowUntilDestroyAll) {
     EXPECT_EQ(start(kNoSuchWindow, 13, 65, 0, 1), 1) << "a stop asked for before a start ends that start";
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 420, 320, 0, 0, 0);
+    Window parent = unmanagedTopLevel(d);
     XSelectInput(d, parent, SubstructureNotifyMask);
     XMapWindow(d, parent);
     XSync(d, False);
@@ -314,7 +325,7 @@ TEST_F(TunneluxLibrary, AStopRightAfterTheThreadStartsEndsThatStart) {
     if (!haveDisplay()) GTEST_SKIP() << "DISPLAY is not set; the test command runs this under Xvfb";
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 420, 320, 0, 0, 0);
+    Window parent = unmanagedTopLevel(d);
     XMapWindow(d, parent);
     XSync(d, False);
     for (int round = 0; round < 4; ++round) {
@@ -339,7 +350,7 @@ TEST_F(TunneluxLibrary, EndsWhenTheParentWindowIsDestroyed) {
     if (!haveDisplay()) GTEST_SKIP() << "DISPLAY is not set; the test command runs this under Xvfb";
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 420, 320, 0, 0, 0);
+    Window parent = unmanagedTopLevel(d);
     XSelectInput(d, parent, SubstructureNotifyMask);
     XMapWindow(d, parent);
     XSync(d, False);

@@ -156,6 +156,25 @@ TEST(Sessions, WithoutTheLibraryNothingRegisters) {
   EXPECT_TRUE(r.events.empty());
 }
 
+TEST(MachineAndDesktop, AHiddenTaskbarLiesBeyondItsEdgeButForTwoPixels) {
+  struct Case {
+    const char* edge;
+    Rect bar;
+  };
+  const Case cases[] = {
+      {"bottom", Rect{0, 798, 1280, 828}},
+      {"top", Rect{0, -28, 1280, 2}},
+      {"left", Rect{-28, 0, 2, 800}},
+      {"right", Rect{1278, 0, 1308, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    Notebook n(std::string(kBaseScenario) + "[machine]\nscreen_width = 1280\nscreen_height = 800\ntaskbar_edge = \"" +
+               c.edge + "\"\ntaskbar_hidden = true\n");
+    EXPECT_EQ(n.nb().desktop().taskbarRect(), c.bar);
+  }
+}
+
 TEST(MachineAndDesktop, FactsComeFromTheScenario) {
   Notebook n(std::string(kBaseScenario) + R"(
 [machine]
