@@ -2,6 +2,7 @@
 
 #include "framework/application.h"
 #include "netconfig/wireless_service.h"
+#include "ui/no_device_page.h"
 
 #include <cstdio>
 
@@ -95,6 +96,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
                              startedFromRunEntry(ports_.commandLine)});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
+  view_->attachPageSwitch(frame_->previousPage());
   frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
@@ -103,7 +105,11 @@ StartResult CQRV3App::createMainWindows(Language language) {
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
   for (size_t i = 0; i < pages_.size(); ++i) {
-    pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    if (specs[i] == &ui::kNoDevicePage) {
+      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, view_->colourScheme(), *catalogue_);
+    } else {
+      pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    }
     if (!pages_[i]->createIn(*frame_)) return false;
     pages_[i]->OnInitialUpdate();
   }
@@ -118,13 +124,11 @@ ui::Page* CQRV3App::page(int key) const {
 }
 
 void CQRV3App::switchToPage(int key) {
-  if (!frame_) return;
-  if (key == 101) {
-    frame_->setActiveView(view_.get());
-  } else if (ui::Page* p = page(key)) {
-    frame_->setActiveView(p);
-  }
-  frame_->recalcLayout();
+  if (!view_ || !view_->pageSwitch()) return;
+  ui::PageSwitch& pages = *view_->pageSwitch();
+  // A deeper page drifts the page left out to the left; the way back to the right.
+  const bool back = key == ui::kMainPageKey;
+  pages.show(pages.find(key), ui::PageNotice::none, nullptr, back ? ui::kFadeDriftRight : ui::kFadeDriftLeft);
 }
 
 void CQRV3App::ExitInstance() {

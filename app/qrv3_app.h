@@ -62,7 +62,7 @@ class CQRV3App {
   netconfig::AdapterTable& adapters() { return adapters_; }
   ProgramOptions& options() { return options_; }
   ui::Page* page(int key) const;
-  /// Shows the page with `key` (101 main view) in the frame.
+  /// Shows the page with `key` (101 main view) in the frame through the page switch.
   void switchToPage(int key);
 
  private:

@@ -14,13 +14,10 @@
 
 #include "framework/form.h"
 #include "framework/frame_window.h"
+#include "netconfig/adapter_entry.h"
 
 #include <cstdint>
 #include <functional>
-
-namespace qrv::netconfig {
-struct AdapterEntry;
-}
 
 namespace qrv::ui {
 
