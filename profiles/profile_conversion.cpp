@@ -100,7 +100,8 @@ OldRead readOldWireless(const SubKey& profile, ProfileRecord& out) {
   if (!ssid) return OldRead::noSsid;
   w.ssid = *ssid;
   if (w.privacy == 1) {
-    if (auto index = wireless.dword(old_value::kKeyNumber)) {
+    // WEP has keys 1 to 4; another index is taken as one that cannot be read.
+    if (auto index = wireless.dword(old_value::kKeyNumber); index && *index < kOldKeyCount) {
       w.keyIndex = *index + 1;
     } else {
       w.keyIndex = 0;

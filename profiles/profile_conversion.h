@@ -61,6 +61,8 @@ inline constexpr const char* kKeyText = "Key";
 inline constexpr uint32_t kOldAddressBytes = 260;
 inline constexpr uint32_t kOldSsidBytes = 32;
 inline constexpr uint32_t kOldKeyBytes = 32;
+/// WEP key indexes of the old layout run from 0 to 3.
+inline constexpr uint32_t kOldKeyCount = 4;
 
 /// A dotted address as the address field takes it: the text's first four pieces
 /// between dots are the fields; a field keeps its first three digits (other characters
@@ -84,7 +86,7 @@ enum class OldRead {
 /// turns both on), the addresses when not by DHCP, the wireless flag, and for a
 /// wireless profile IBSS, band b, channel 11, Privacy and Encryption (WEP), Open
 /// authentication, the SSID, the key index (dwKeyNum + 1) and the key text (a missing
-/// index, key subkey or key text turns the key off).
+/// index or one above 3, a missing key subkey or key text turns the key off).
 OldRead readOldProfile(platform::Registry& registry, std::string_view name, const AddressParser& parse,
                        ProfileRecord& out);
 

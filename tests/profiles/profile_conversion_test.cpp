@@ -181,6 +181,13 @@ TEST_F(ConversionTest, EachOldFormConvertsToTheCurrentLayout) {
        "802.11NIC=1 80211mode=1 Auth=0 ConstructAdhoc=0 DHCPDNS=1 DHCPIP=1 Dns1=0.0.0.0 Dns2=0.0.0.0 "
        "DSConfig=2462000 Encryption=1 Gateway=0.0.0.0 IBSS=0 Ip=0.0.0.0 Key=2 KeyData= Order=1 Privacy=0 "
        "ProfileVer='3.0\\0' SSID='home\\0' Subnet=0.0.0.0"},
+      {"a key index beyond the four WEP keys is one that cannot be read",
+       {{"", {{"dwWirelessUse", dw(1)}}},
+        {"Wireless", {{"Privacy", dw(1)}, {"SSID", sz("home")}, {"dwKeyNum", dw(4)}}},
+        {"Wireless\\Configuration5", {{"Key", sz("abcde")}}}},
+       "802.11NIC=1 80211mode=1 Auth=0 ConstructAdhoc=0 DHCPDNS=1 DHCPIP=1 Dns1=0.0.0.0 Dns2=0.0.0.0 "
+       "DSConfig=2462000 Encryption=1 Gateway=0.0.0.0 IBSS=0 Ip=0.0.0.0 Key=0 KeyData= Order=1 Privacy=0 "
+       "ProfileVer='3.0\\0' SSID='home\\0' Subnet=0.0.0.0"},
       {"a key text longer than 32 bytes does not read: the key is off",
        {{"", {{"dwWirelessUse", dw(1)}}},
         {"Wireless", {{"Privacy", dw(1)}, {"SSID", sz(std::string(32, 's'))}, {"dwKeyNum", dw(0)}}},
