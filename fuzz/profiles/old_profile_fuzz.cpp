@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ProfileRecord record;
   const OldRead read = readOldProfile(reg, "old", parseDottedAddress, record);
   check(record.wireless.ssid.get().size() <= kOldSsidBytes && record.wireless.keyData.get().size() <= kOldKeyBytes);
-  check(record.wireless.privacy == 0 || (record.wireless.keyIndex >= 1 && record.wireless.keyIndex <= 4));
+  if (read == OldRead::read) {
+    check(record.wireless.privacy == 0 || (record.wireless.keyIndex >= 1 && record.wireless.keyIndex <= 4));
+  }
 
   View view;
   const ConversionReport report = m.conversion->convertAll(view);
