@@ -31,6 +31,12 @@ void NoDevicePage::OnInitialUpdate() {
   refreshControlColours();
 }
 
+void NoDevicePage::onShowChanged(bool visible) {
+  if (!visible) return;
+  refreshControlColours();
+  invalidate();
+}
+
 void NoDevicePage::onPaint(framework::Canvas& canvas) {
   const framework::Rect r = rect();
   canvas.fill(framework::Rect{0, 0, r.width(), r.height()}, scheme_.background());

@@ -43,6 +43,8 @@ class NoDevicePage : public Page {
   std::optional<framework::ControlColours> onControlColour(framework::Control& control) override;
   bool paintsItself() const override { return true; }
   void onPaint(framework::Canvas& canvas) override;
+  /// Shown again, the page takes the scheme chosen meanwhile.
+  void onShowChanged(bool visible) override;
 
  private:
   const ColourScheme& scheme_;

@@ -117,6 +117,9 @@ TEST_F(NoDevicePageTest, PaintsTheSchemeAndTheBannerAtTheTopLeft) {
   EXPECT_EQ(pixelText(picture, 39, 19), "10,20,30");
   EXPECT_EQ(pixelText(picture, 41, 5), "225,255,245") << "the scheme's background beside the banner";
   EXPECT_EQ(pixelText(picture, picture.width() - 2, picture.height() - 2), "225,255,245");
+  // The scheme was chosen after the page was made: shown, its texts take it too.
+  const framework::Rect advice = noDevice_->control(1101)->rect();
+  EXPECT_EQ(pixelText(picture, advice.right - 2, advice.top + 1), "225,255,245");
 }
 
 // ---- The conversion prompt
