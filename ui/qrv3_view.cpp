@@ -315,14 +315,18 @@ LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
 void CQRV3View::OnOfferConversion() {
   // Without the machine key no profile can be written in the current layout.
   if (!protection_ || engine_.conversionDeclined) return;
+  // The dialogs are owned by the frame, which stays disabled while they are open.
+  Window* owner = frame_ != nullptr ? static_cast<Window*>(frame_) : this;
   profiles::ProfileConversion conversion(profiles::ProfileConversion::Ports{
       .registry = context_.ports.registry,
       .protection = *protection_,
       .clock = context_.ports.clock,
       .trace = &context_.ports.trace,
-      .showPrompt = [this] { return ConversionPrompt(context_.app, context_.templates, scheme_, context_.catalogue).ask(this); },
-      .showProgress = [this](const std::function<void(profiles::ConversionProgressView&)>& work) {
-        return ConversionProgress(context_.app, context_.templates, scheme_, work).run(this);
+      .showPrompt = [this, owner] {
+        return ConversionPrompt(context_.app, context_.templates, scheme_, context_.catalogue).ask(owner);
+      },
+      .showProgress = [this, owner](const std::function<void(profiles::ConversionProgressView&)>& work) {
+        return ConversionProgress(context_.app, context_.templates, scheme_, work).run(owner);
       }});
   const profiles::ProfileConversion::Answer answer = conversion.ask();
   if (answer.neverAsk) engine_.conversionDeclined = true;
