@@ -1,6 +1,10 @@
 #include "app/qrv3_app.h"
 
 #include "framework/application.h"
+#include "framework/message_box.h"
+#include "ui/settings_page.h"
+#include "ui/tcpip_page.h"
+#include "ui/view_messages.h"
 #include "netconfig/wireless_service.h"
 #include "ui/no_device_page.h"
 
@@ -96,7 +100,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
                              startedFromRunEntry(ports_.commandLine)});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
-  view_->attachPageSwitch(frame_->previousPage());
+  view_->attachPageSwitch(frame_->previousPage(), [this] { saveEditedProfile(); });
   frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
@@ -104,9 +108,25 @@ StartResult CQRV3App::createMainWindows(Language language) {
 
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
+  scheme_.select(options_.scheme.load());
+  startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (specs[i] == &ui::kNoDevicePage) {
-      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, view_->colourScheme(), *catalogue_);
+      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, scheme_, *catalogue_);
+    } else if (specs[i] == &ui::kSettingsPage) {
+      pages_[i] = std::make_unique<ui::SettingsPage>(ui::SettingsPage::Context{
+          app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme_,
+          // Notification 4 (the priority line shown again) reaches the view through the switch.
+          {.go = [this](ui::Page* page, int notification, int fadeStyle) { goToPage(page, notification, fadeStyle); },
+           .isActive = [this](const ui::Page* page) { return frame_ && frame_->activeView() == page; }}});
+    } else if (specs[i] == &ui::kTcpIpPage) {
+      pages_[i] = std::make_unique<ui::TcpIpPage>(ui::TcpIpPage::Context{
+          app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
+          // Notification 1 (save the edited profile) reaches the view, which hands it back here.
+          // Null names the main page here, not the previous one.
+          scheme_, {.go = [this](ui::Page* page, int notification, int fadeStyle) {
+            goToPage(page != nullptr ? static_cast<framework::FormView*>(page) : view_.get(), notification, fadeStyle);
+          }}});
     } else {
       pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
     }
@@ -124,6 +144,38 @@ ui::Page* CQRV3App::page(int key) const {
 }
 
 void CQRV3App::switchToPage(int key) {
+  // The Setting command fills the settings page, which then asks to be shown.
+  if (key == ui::kSettingsPage.key) {
+    if (auto* settings = dynamic_cast<ui::SettingsPage*>(page(key))) {
+      settings->show();
+      return;
+    }
+  }
+  showPage(key);
+}
+
+void CQRV3App::editProfile(const profiles::ProfileRecord& record) {
+  editorRecord_ = record;
+  auto* tcpip = dynamic_cast<ui::TcpIpPage*>(page(ui::kTcpIpPage.key));
+  if (tcpip == nullptr) return;
+  tcpip->open(editorRecord_, nullptr);
+}
+
+void CQRV3App::saveEditedProfile() {
+  profiles::ProfileStore* store = view_ ? view_->profileStore() : nullptr;
+  if (store == nullptr) return;
+  if (store->save(editorRecord_) == profiles::ProfileStore::SaveResult::writeFailed) {
+    app_.messageBoxes().show(frame_ ? frame_->handle() : 0, catalogue_->text(profiles::message::kWriteError), ui::kErrorCaption,
+                             framework::kMbOk | framework::kMbIconExclamation);
+  }
+}
+
+void CQRV3App::goToPage(framework::FormView* page, int notification, int fadeStyle) {
+  if (!view_ || !view_->pageSwitch()) return;
+  view_->pageSwitch()->show(page, static_cast<ui::PageNotice>(notification), nullptr, fadeStyle);
+}
+
+void CQRV3App::showPage(int key) {
   if (!view_ || !view_->pageSwitch()) return;
   ui::PageSwitch& pages = *view_->pageSwitch();
   // A deeper page drifts the page left out to the left; the way back to the right.

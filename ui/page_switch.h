@@ -15,14 +15,14 @@
 #include "framework/form.h"
 #include "framework/frame_window.h"
 #include "netconfig/adapter_entry.h"
+#include "ui/pages.h"
 
 #include <cstdint>
 #include <functional>
 
 namespace qrv::ui {
 
-/// The page keys.
-inline constexpr int kMainPageKey = 101;
+/// The page keys (the main page's, kMainPageKey, is in pages.h).
 inline constexpr int kWirelessPageKey = 103;
 inline constexpr int kTcpIpPageKey = 104;
 inline constexpr int kSettingsPageKey = 185;

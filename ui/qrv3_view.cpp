@@ -43,7 +43,6 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
-  scheme_.select(context_.options.scheme.load());
 }
 
 void CQRV3View::buildEngine() {
@@ -315,18 +314,20 @@ LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
 void CQRV3View::OnOfferConversion() {
   // Without the machine key no profile can be written in the current layout.
   if (!protection_ || engine_.conversionDeclined) return;
-  // The dialogs are owned by the frame, which stays disabled while they are open.
+  // The dialogs wear the scheme the options name as they open, and are owned by the
+  // frame, which stays disabled while they are open.
+  const ColourScheme scheme(context_.options.scheme.load());
   Window* owner = frame_ != nullptr ? static_cast<Window*>(frame_) : this;
   profiles::ProfileConversion conversion(profiles::ProfileConversion::Ports{
       .registry = context_.ports.registry,
       .protection = *protection_,
       .clock = context_.ports.clock,
       .trace = &context_.ports.trace,
-      .showPrompt = [this, owner] {
-        return ConversionPrompt(context_.app, context_.templates, scheme_, context_.catalogue).ask(owner);
+      .showPrompt = [this, owner, &scheme] {
+        return ConversionPrompt(context_.app, context_.templates, scheme, context_.catalogue).ask(owner);
       },
-      .showProgress = [this, owner](const std::function<void(profiles::ConversionProgressView&)>& work) {
-        return ConversionProgress(context_.app, context_.templates, scheme_, work).run(owner);
+      .showProgress = [this, owner, &scheme](const std::function<void(profiles::ConversionProgressView&)>& work) {
+        return ConversionProgress(context_.app, context_.templates, scheme, work).run(owner);
       }});
   const profiles::ProfileConversion::Answer answer = conversion.ask();
   if (answer.neverAsk) engine_.conversionDeclined = true;
@@ -341,8 +342,9 @@ void CQRV3View::OnOfferConversion() {
   OnRebuildList();
 }
 
-void CQRV3View::attachPageSwitch(FormView*& previousPage) {
+void CQRV3View::attachPageSwitch(FormView*& previousPage, std::function<void()> saveEditedProfile) {
   if (frame_ == nullptr) return;
+  saveEditedProfile_ = std::move(saveEditedProfile);
   pageSwitch_ = std::make_unique<PageSwitch>(PageSwitch::Ports{
       .frame = *frame_,
       .previousPage = previousPage,
@@ -353,8 +355,7 @@ void CQRV3View::attachPageSwitch(FormView*& previousPage) {
 void CQRV3View::OnPageNotice(PageNotice notice, AdapterEntry* adapter) {
   switch (notice) {
     case PageNotice::saveProfile:
-      // The editor's pages hold the record; until they exist there is nothing to save.
-      context_.app.traceLine("view", "page switch: save the edited profile: no editor yet");
+      if (saveEditedProfile_) saveEditedProfile_();
       break;
     case PageNotice::checkActiveProfile:
       if (monitor_ && adapter != nullptr && context_.adapters.indexOf(adapter) >= 0 && adapter->wireless != 0) {

@@ -97,11 +97,10 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   platform::Event& probeStopEvent() { return engine_.probeStopEvent; }
   platform::CriticalSection& listLock() { return engine_.listLock; }
   bool consoleDisconnected() const { return engine_.consoleDisconnected; }
-  /// The current colour scheme of every page and dialog (the Scheme option).
-  const ColourScheme& colourScheme() const { return scheme_; }
   /// Builds the frame's page switch over the frame's record of the previous page (which
-  /// outlives the view); the view hears what each change means.
-  void attachPageSwitch(framework::FormView*& previousPage);
+  /// outlives the view); the view hears what each change means. `saveEditedProfile`
+  /// stores the editor's record (the editor's owner keeps it).
+  void attachPageSwitch(framework::FormView*& previousPage, std::function<void()> saveEditedProfile);
   /// The page switch (null before attachPageSwitch).
   PageSwitch* pageSwitch() { return pageSwitch_.get(); }
   /// What a page change tells the view: save the edited profile, put `adapter` back on
@@ -190,8 +189,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   bool deviceSelectorEnabled_ = true;
   bool shutDown_ = false;
   framework::FrameWindow* frame_ = nullptr;
-  ColourScheme scheme_;
   std::unique_ptr<PageSwitch> pageSwitch_;
+  std::function<void()> saveEditedProfile_;
 
   // The engine's objects, in the order they are built (and destroyed in reverse).
   std::unique_ptr<platform::DataProtection> protection_;

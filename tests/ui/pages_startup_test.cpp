@@ -121,8 +121,17 @@ TEST_F(PagesStartupTest, WhatAPageChangeMeansReachesTheView) {
   EXPECT_TRUE(tracedContains("monitor.mode", exclusiveBefore ? "exclusive mode off" : "exclusive mode on"));
   pages.show(nullptr, PageNotice::toggleExclusive, nullptr, ui::kFadeDriftRight);
   EXPECT_EQ(program_->options().exclusiveMode.load(), exclusiveBefore);
-  pages.show(nullptr, PageNotice::saveProfile, nullptr, ui::kFadeDriftLeft);
-  EXPECT_TRUE(tracedContains("view", "save the edited profile"));
+  // The editor's record is saved on the way back from its last page.
+  profiles::ProfileRecord record;
+  record.name = "Home";
+  record.editMode = profiles::kEditNew;
+  record.tcpip.dhcpIp = 1;
+  record.tcpip.dhcpDns = 1;
+  program_->editProfile(record);
+  ASSERT_EQ(shown(), program_->page(ui::kTcpIpPageKey));
+  pages.show(nullptr, PageNotice::saveProfile, nullptr, ui::kFadeDriftRight);
+  EXPECT_EQ(shown(), &view());
+  EXPECT_TRUE(tracedContains("profiles", "saved \"Home\" wired"));
 }
 
 TEST_F(PagesStartupTest, TheConversionOfferedAndAcceptedConvertsInOneRun) {
