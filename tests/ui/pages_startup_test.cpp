@@ -121,9 +121,27 @@ TEST_F(PagesStartupTest, WhatAPageChangeMeansReachesTheView) {
   EXPECT_TRUE(tracedContains("monitor.mode", exclusiveBefore ? "exclusive mode off" : "exclusive mode on"));
   pages.show(nullptr, PageNotice::toggleExclusive, nullptr, ui::kFadeDriftRight);
   EXPECT_EQ(program_->options().exclusiveMode.load(), exclusiveBefore);
+  // An adapter handed with the change is put back on its active profile when it left it.
+  ASSERT_NE(view().profileStore(), nullptr);
+  profiles::ProfileRecord home;
+  home.name = "Home";
+  home.editMode = profiles::kEditNew;
+  home.wireless = program_->adapters().at(0);
+  home.wireless.ssid = "home";
+  home.wireless.networkType = 1;
+  home.wireless.frequencyKHz = 2462000;
+  home.tcpip.dhcpIp = 1;
+  home.tcpip.dhcpDns = 1;
+  ASSERT_EQ(view().profileStore()->save(home), profiles::ProfileStore::SaveResult::saved);
+  view().profileStore()->markers().writeActive("Home");
+  pages.show(pages.find(ui::kSettingsPageKey), PageNotice::checkActiveProfile, &program_->adapters().at(0),
+             ui::kFadeDriftLeft);
+  EXPECT_TRUE(tracedContains("monitor", "adapter 0 left \"Home\": applying it again"));
+  pages.show(nullptr, PageNotice::none, nullptr, ui::kFadeDriftRight);
+
   // The editor's record is saved on the way back from its last page.
   profiles::ProfileRecord record;
-  record.name = "Home";
+  record.name = "Office";
   record.editMode = profiles::kEditNew;
   record.tcpip.dhcpIp = 1;
   record.tcpip.dhcpDns = 1;
@@ -131,7 +149,7 @@ TEST_F(PagesStartupTest, WhatAPageChangeMeansReachesTheView) {
   ASSERT_EQ(shown(), program_->page(ui::kTcpIpPageKey));
   pages.show(nullptr, PageNotice::saveProfile, nullptr, ui::kFadeDriftRight);
   EXPECT_EQ(shown(), &view());
-  EXPECT_TRUE(tracedContains("profiles", "saved \"Home\" wired"));
+  EXPECT_TRUE(tracedContains("profiles", "saved \"Office\" wired"));
 }
 
 TEST_F(PagesStartupTest, TheConversionOfferedAndAcceptedConvertsInOneRun) {
