@@ -54,6 +54,9 @@ class CMainFrame : public framework::FrameWindow {
   /// Centres the frame on the full screen (signed integer arithmetic).
   void centre();
 
+  /// The page shown before the present one (null: none yet); the page switch keeps it.
+  framework::FormView*& previousPage() { return previousPage_; }
+
  protected:
   void onCreate() override;
   void onClose() override;
@@ -71,6 +74,7 @@ class CMainFrame : public framework::FrameWindow {
   std::function<void(int)> switchPage_;
   std::function<void()> onExclusiveOn_;
   bool aboutOpen_ = false;
+  framework::FormView* previousPage_ = nullptr;
 };
 
 }  // namespace qrv::app

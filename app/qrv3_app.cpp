@@ -6,6 +6,7 @@
 #include "ui/tcpip_page.h"
 #include "ui/view_messages.h"
 #include "netconfig/wireless_service.h"
+#include "ui/no_device_page.h"
 
 #include <cstdio>
 
@@ -99,6 +100,7 @@ StartResult CQRV3App::createMainWindows(Language language) {
                              startedFromRunEntry(ports_.commandLine)});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
+  view_->attachPageSwitch(frame_->previousPage(), [this] { saveEditedProfile(); });
   frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
@@ -109,21 +111,21 @@ bool CQRV3App::createPages() {
   scheme_.select(options_.scheme.load());
   startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
-    if (specs[i] == &ui::kSettingsPage) {
+    if (specs[i] == &ui::kNoDevicePage) {
+      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, scheme_, *catalogue_);
+    } else if (specs[i] == &ui::kSettingsPage) {
       pages_[i] = std::make_unique<ui::SettingsPage>(ui::SettingsPage::Context{
           app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme_,
-          {.go = [this](ui::Page* page, int notification, int) {
-             // Notification 4: the priority line is shown again on the way back.
-             if (notification == 4 && view_) view_->send(ui::kMsgShowPriority, 0, 0);
-             showPage(page != nullptr ? page->spec().key : previousPage_);
-           },
-           .isActive = [this](const ui::Page* page) { return page->spec().key == activePage_; }}});
+          // Notification 4 (the priority line shown again) reaches the view through the switch.
+          {.go = [this](ui::Page* page, int notification, int fadeStyle) { goToPage(page, notification, fadeStyle); },
+           .isActive = [this](const ui::Page* page) { return frame_ && frame_->activeView() == page; }}});
     } else if (specs[i] == &ui::kTcpIpPage) {
       pages_[i] = std::make_unique<ui::TcpIpPage>(ui::TcpIpPage::Context{
           app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
-          scheme_, {.go = [this](ui::Page* page, int notification, int) {
-            if (notification == 1) saveEditedProfile();
-            showPage(page != nullptr ? page->spec().key : ui::kMainPageKey);
+          // Notification 1 (save the edited profile) reaches the view, which hands it back here.
+          // Null names the main page here, not the previous one.
+          scheme_, {.go = [this](ui::Page* page, int notification, int fadeStyle) {
+            goToPage(page != nullptr ? static_cast<framework::FormView*>(page) : view_.get(), notification, fadeStyle);
           }}});
     } else {
       pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
@@ -168,18 +170,17 @@ void CQRV3App::saveEditedProfile() {
   }
 }
 
+void CQRV3App::goToPage(framework::FormView* page, int notification, int fadeStyle) {
+  if (!view_ || !view_->pageSwitch()) return;
+  view_->pageSwitch()->show(page, static_cast<ui::PageNotice>(notification), nullptr, fadeStyle);
+}
+
 void CQRV3App::showPage(int key) {
-  if (!frame_) return;
-  if (key != activePage_) {
-    previousPage_ = activePage_;
-    activePage_ = key;
-  }
-  if (key == ui::kMainPageKey) {
-    frame_->setActiveView(view_.get());
-  } else if (ui::Page* p = page(key)) {
-    frame_->setActiveView(p);
-  }
-  frame_->recalcLayout();
+  if (!view_ || !view_->pageSwitch()) return;
+  ui::PageSwitch& pages = *view_->pageSwitch();
+  // A deeper page drifts the page left out to the left; the way back to the right.
+  const bool back = key == ui::kMainPageKey;
+  pages.show(pages.find(key), ui::PageNotice::none, nullptr, back ? ui::kFadeDriftRight : ui::kFadeDriftLeft);
 }
 
 void CQRV3App::ExitInstance() {

@@ -63,7 +63,7 @@ class CQRV3App {
   netconfig::AdapterTable& adapters() { return adapters_; }
   ProgramOptions& options() { return options_; }
   ui::Page* page(int key) const;
-  /// Shows the page with `key` (101 main view) in the frame.
+  /// Shows the page with `key` (101 main view) in the frame through the page switch.
   void switchToPage(int key);
   /// Opens the profile editor on a copy of `record` (the TCP/IP page; the wireless page
   /// that comes first for a wireless profile is not built yet).
@@ -75,8 +75,11 @@ class CQRV3App {
   bool takeInstanceMutex();
   StartResult createMainWindows(Language language);
   bool createPages();
-  /// Makes the page with `key` the frame's active page, remembering the one before.
+  /// Shows the page with `key` through the page switch (the frame's commands).
   void showPage(int key);
+  /// A page's change of page: `page` (null: the previous one) with its notification
+  /// for the main view and its fade style.
+  void goToPage(framework::FormView* page, int notification, int fadeStyle);
   /// The save request of the editor's last page: stores the record.
   void saveEditedProfile();
 
@@ -100,10 +103,7 @@ class CQRV3App {
   /// The pages' colour scheme (the option Scheme), program-wide.
   ui::ColourScheme scheme_;
   std::unique_ptr<StartWithWindows> startWithWindows_;
-  /// The page shown before the present one (the settings page returns there).
   profiles::ProfileRecord editorRecord_;
-  int previousPage_ = 101;
-  int activePage_ = 101;
 };
 
 }  // namespace qrv::app

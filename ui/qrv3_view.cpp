@@ -5,6 +5,9 @@
 #include "netconfig/adapter_table.h"
 #include "netconfig/tcpip_config.h"
 #include "netconfig/wireless_service.h"
+#include "profiles/profile_conversion.h"
+#include "ui/conversion_progress.h"
+#include "ui/conversion_prompt.h"
 #include "ui/initializing_dialog.h"
 #include "ui/view_messages.h"
 
@@ -27,6 +30,7 @@ constexpr int kNoDeviceIcon = 128;
 constexpr int kMsgNoDevices = 116;
 constexpr const char* kReadyTip = "Quorvane (3.0107.0216.01)";
 constexpr int kMainPane = 0xE900;
+constexpr int kNoticeConversionDone = 5;
 
 bool namesAnimatedAdapter(const std::string& deviceString) {
   return deviceString.find("ATI") != std::string::npos || deviceString.find("NVIDIA") != std::string::npos;
@@ -305,7 +309,67 @@ LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
   return result;
 }
 
-void CQRV3View::OnOfferConversion() { traceReached(kMsgOfferConversion, "conversion offer"); }
+void CQRV3View::OnOfferConversion() {
+  // Without the machine key no profile can be written in the current layout.
+  if (!protection_ || engine_.conversionDeclined) return;
+  // The dialogs wear the scheme the options name as they open, and are owned by the
+  // frame, which stays disabled while they are open.
+  const ColourScheme scheme(context_.options.scheme.load());
+  Window* owner = frame_ != nullptr ? static_cast<Window*>(frame_) : this;
+  profiles::ProfileConversion conversion(profiles::ProfileConversion::Ports{
+      .registry = context_.ports.registry,
+      .protection = *protection_,
+      .clock = context_.ports.clock,
+      .trace = &context_.ports.trace,
+      .showPrompt = [this, owner, &scheme] {
+        return ConversionPrompt(context_.app, context_.templates, scheme, context_.catalogue).ask(owner);
+      },
+      .showProgress = [this, owner, &scheme](const std::function<void(profiles::ConversionProgressView&)>& work) {
+        return ConversionProgress(context_.app, context_.templates, scheme, work).run(owner);
+      }});
+  const profiles::ProfileConversion::Answer answer = conversion.ask();
+  if (answer.neverAsk) engine_.conversionDeclined = true;
+  if (!answer.yes) return;
+  const profiles::ConversionReport report = conversion.run();
+  context_.app.traceLine("conversion", std::to_string(report.converted.size()) + " converted, " +
+                                           std::to_string(report.deleted.size()) + " deleted, " +
+                                           std::to_string(report.kept.size()) + " kept");
+  context_.app.traceLine("notice", std::string("done requested: \"") +
+                                       context_.catalogue.noticeText(kNoticeConversionDone) +
+                                       "\" (not shown: the popup is not built yet)");
+  OnRebuildList();
+}
+
+void CQRV3View::attachPageSwitch(FormView*& previousPage, std::function<void()> saveEditedProfile) {
+  if (frame_ == nullptr) return;
+  saveEditedProfile_ = std::move(saveEditedProfile);
+  pageSwitch_ = std::make_unique<PageSwitch>(PageSwitch::Ports{
+      .frame = *frame_,
+      .previousPage = previousPage,
+      .animate = [this] { return context_.options.animateWnd.load() != 0; },
+      .notifyView = [this](PageNotice notice, AdapterEntry* adapter) { OnPageNotice(notice, adapter); }});
+}
+
+void CQRV3View::OnPageNotice(PageNotice notice, AdapterEntry* adapter) {
+  switch (notice) {
+    case PageNotice::saveProfile:
+      if (saveEditedProfile_) saveEditedProfile_();
+      break;
+    case PageNotice::checkActiveProfile:
+      if (monitor_ && adapter != nullptr && context_.adapters.indexOf(adapter) >= 0 && adapter->wireless != 0) {
+        monitor_->onWirelessConnected(*adapter);
+      }
+      break;
+    case PageNotice::toggleExclusive:
+      if (monitor_) monitor_->setExclusiveMode();
+      break;
+    case PageNotice::showPriority:
+      priority_->refreshStatus();
+      break;
+    case PageNotice::none:
+      break;
+  }
+}
 
 void CQRV3View::OnNotice(bool warning, AdapterEntry* adapter, std::unique_ptr<std::string> text) {
   showNotice(warning ? NoticeKind::Warning : NoticeKind::Info, adapter, text ? std::move(*text) : std::string());
@@ -371,7 +435,13 @@ void CQRV3View::OnDevicePriority(uint32_t message) {
   }
 }
 
-void CQRV3View::OnPageSwitch(bool mainPage) { traceReached(kMsgPageSwitch, mainPage ? "page switch (main)" : "page switch (no device)"); }
+void CQRV3View::OnPageSwitch(bool mainPage) {
+  if (!pageSwitch_ || mainPage != engine_.noDevicePageShown.load()) return;
+  FormView* page = mainPage ? this : pageSwitch_->find(kNoDevicePageKey);
+  if (page == nullptr || !pageSwitch_->show(page, PageNotice::none, nullptr, kFadeInPlace)) return;
+  engine_.noDevicePageShown = !mainPage;
+  context_.app.traceLine("view", mainPage ? "the main page is shown" : "the no-device page is shown");
+}
 
 void CQRV3View::OnBindingsChanged() {
   // Pointers into the table stay valid only while their adapters keep their slots.

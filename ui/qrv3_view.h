@@ -31,6 +31,8 @@
 #include "framework/frame_window.h"
 #include "platform/sessions.h"
 #include "platform/sync.h"
+#include "ui/colour_scheme.h"
+#include "ui/page_switch.h"
 #include "ui/system_tray.h"
 
 #include <memory>
@@ -95,6 +97,15 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   platform::Event& probeStopEvent() { return engine_.probeStopEvent; }
   platform::CriticalSection& listLock() { return engine_.listLock; }
   bool consoleDisconnected() const { return engine_.consoleDisconnected; }
+  /// Builds the frame's page switch over the frame's record of the previous page (which
+  /// outlives the view); the view hears what each change means. `saveEditedProfile`
+  /// stores the editor's record (the editor's owner keeps it).
+  void attachPageSwitch(framework::FormView*& previousPage, std::function<void()> saveEditedProfile);
+  /// The page switch (null before attachPageSwitch).
+  PageSwitch* pageSwitch() { return pageSwitch_.get(); }
+  /// What a page change tells the view: save the edited profile, put `adapter` back on
+  /// its active profile, toggle exclusive mode, show the priority line again.
+  void OnPageNotice(PageNotice notice, AdapterEntry* adapter);
   /// The device selector's state (there is no selector yet: it comes with the main page).
   bool deviceSelectorEnabled() const { return deviceSelectorEnabled_; }
 
@@ -115,7 +126,9 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// list marks, the "applied" notice, device priority, the next candidate after an
   /// automatic failure). The worker that sent it frees the request once this returns.
   framework::LResult OnApplyDone(engine::ApplyRequest* request, framework::LParam result);
-  /// WM_USER+2: offer the old-profile conversion; comes with the conversion dialogs.
+  /// WM_USER+2: offer the old-profile conversion: the prompt (unless the user asked not
+  /// to be asked again), on Yes the conversion in its progress window, then the
+  /// completion notice and the list rebuilt.
   void OnOfferConversion();
   /// WM_USER+4 / +5: a notice for `adapter`; takes its text over and shows it through
   /// the tray (information kind, or warning kind for +5).
@@ -139,8 +152,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// WM_USER+11: the fastest adapter first (the link speed policy); WM_USER+12: the
   /// priority line shown again.
   void OnDevicePriority(uint32_t message);
-  /// WM_USER+13: page switch (1 the main page, 0 the no-device page); comes with the
-  /// page switch.
+  /// WM_USER+13: page switch (1 the main page, 0 the no-device page), fading in place;
+  /// `noDevicePageShown` follows. Nothing when that page is shown already.
   void OnPageSwitch(bool mainPage);
   /// WM_USER+14: the driver's bindings changed: the adapters are discovered again. The
   /// device selector's refill comes with the main page.
@@ -179,6 +192,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   bool deviceSelectorEnabled_ = true;
   bool shutDown_ = false;
   framework::FrameWindow* frame_ = nullptr;
+  std::unique_ptr<PageSwitch> pageSwitch_;
+  std::function<void()> saveEditedProfile_;
 
   // The engine's objects, in the order they are built (and destroyed in reverse).
   std::unique_ptr<platform::DataProtection> protection_;
