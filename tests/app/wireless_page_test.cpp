@@ -107,8 +107,9 @@ mode = "adhoc"
 construct_adhoc = true
 )";
 
+// `extra` follows the adapter's lines (more of them, or a timeline).
 std::string editorNotebook(const std::string& bands = R"(["b", "g"])", const std::string& locale = "1033",
-                           const std::string& timeline = "") {
+                           const std::string& extra = "") {
   return "[machine]\nlocale = " + locale + "\n" + kAir + kStored + R"(
 [services]
 wzcsvc = "stopped"
@@ -119,7 +120,7 @@ guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
 description = "Built-in Wireless"
 kind = "wireless"
 pnp_id = "PCI\\VEN_8086&DEV_4220"
-bands = )" + bands + "\n" + timeline;
+bands = )" + bands + "\n" + extra;
 }
 
 class WirelessPageTest : public StartupTest {
@@ -324,6 +325,41 @@ TEST_F(WirelessPageTest, TheAdaptersBandsGiveTheBandBoxAndANewProfilesChannel) {
     EXPECT_EQ(w.frequencyKHz, k.band == WirelessPage::kBandA ? 5280000u : 2462000u);
     restart();
   }
+}
+
+TEST_F(WirelessPageTest, AChannelTheBandDoesNotListIsKeptAtTheTopOfTheChannelBox) {
+  ASSERT_EQ(start(editorNotebook(R"(["a", "b", "g"])")), StartResult::running);
+  profiles::ProfileRecord r = newRecord();
+  r.editMode = profiles::kEditExisting;
+  r.name = r.previousName = "Lab";
+  r.wireless.ssid = "lab";
+  r.wireless.networkType = WirelessPage::kBandA;
+  r.wireless.frequencyKHz = 5170000;  // channel 34
+  openEditor(r);
+  EXPECT_EQ(boxValue(WirelessPage::kBand), WirelessPage::kBandA);
+  EXPECT_EQ(box(WirelessPage::kChannel).itemText(0), "34");
+  EXPECT_EQ(box(WirelessPage::kChannel).selection(), 0);
+  EXPECT_EQ(box(WirelessPage::kChannel).count(), 13);
+  click(WirelessPage::kNext);
+  runFor(10);
+  EXPECT_EQ(program_->editorRecord().wireless.frequencyKHz, 5170000u);
+  // A band chosen anew starts on its own first channel.
+  tcpip().previous();
+  runFor(10);
+  choose(WirelessPage::kBand, WirelessPage::kBandB);
+  EXPECT_EQ(boxValue(WirelessPage::kChannel), 11u);
+  click(WirelessPage::kNext);
+  runFor(10);
+  EXPECT_EQ(program_->editorRecord().wireless.frequencyKHz, 2462000u);
+}
+
+TEST_F(WirelessPageTest, AScanWithNoNetworksRestartsTheRadio) {
+  ASSERT_EQ(start(editorNotebook(R"(["b", "g"])", "1033", "radio = false\n")), StartResult::running);
+  openNew();
+  EXPECT_EQ(list().rowCount(), 0);
+  EXPECT_TRUE(tracedContains("editor", "scan: no networks; the radio is restarted"));
+  EXPECT_TRUE(tracedContains("wireless", "random bytes")) << "the restart's random network name";
+  EXPECT_TRUE(page().scanAvailable());
 }
 
 TEST_F(WirelessPageTest, TheKeyControlsFollowEnableKeyAuthenticationEncryptionAndIndex) {
