@@ -5,9 +5,11 @@
 #include "ui/settings_page.h"
 #include "ui/tcpip_page.h"
 #include "ui/view_messages.h"
+#include "ui/wireless_page.h"
 #include "netconfig/wireless_service.h"
 #include "ui/no_device_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qrv::app {
@@ -16,6 +18,31 @@ using namespace qrv::framework;
 
 namespace {
 constexpr int32_t kParkedBelow = -1000;
+
+// The wireless profiles as the profile list shows them, in list order, for the wireless
+// page's "Registered Profile" column.
+std::vector<profiles::ProfileListEntry> wirelessListEntries(const profiles::ProfileStore* store) {
+  std::vector<std::pair<uint32_t, profiles::ProfileListEntry>> rows;
+  if (store == nullptr) return {};
+  for (const auto& stored : store->storedProfiles()) {
+    profiles::ListValues v;
+    if (store->readForList(stored.name, 1, v) != profiles::ListRead::listed) continue;
+    profiles::ProfileListEntry e;
+    e.name = stored.name;
+    e.order = static_cast<int32_t>(v.order);
+    e.ssid = v.ssid;
+    e.isWireless = 1;
+    e.autoSwitch = v.autoSwitch;
+    e.unordered = v.constructAdhoc;
+    e.bandOrIp = v.band;
+    e.ibssOrGateway = v.ibss;
+    rows.emplace_back(v.order, std::move(e));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<profiles::ProfileListEntry> entries;
+  for (auto& r : rows) entries.push_back(std::move(r.second));
+  return entries;
+}
 }  // namespace
 
 CQRV3App::CQRV3App(Application& app, ProgramPorts& ports)
@@ -119,6 +146,21 @@ bool CQRV3App::createPages() {
           // Notification 4 (the priority line shown again) reaches the view through the switch.
           {.go = [this](ui::Page* page, int notification, int fadeStyle) { goToPage(page, notification, fadeStyle); },
            .isActive = [this](const ui::Page* page) { return frame_ && frame_->activeView() == page; }}});
+    } else if (specs[i] == &ui::kWirelessPage) {
+      pages_[i] = std::make_unique<ui::WirelessPage>(ui::WirelessPage::Context{
+          app_, *templates_, *catalogue_, scheme_, driver_, [this] { return view_->wirelessControl(); },
+          [this](driver::AdapterEntry& adapter) {
+            // Back to its profile unless the adapter is still on that network.
+            if (view_) view_->post(ui::kMsgNetworkRegained, reinterpret_cast<framework::WParam>(&adapter), 0);
+          },
+          // Null names the main page here (Cancel), not the previous one.
+          {.go = [this](ui::Page* page, int notification, int fadeStyle) {
+             goToPage(page != nullptr ? static_cast<framework::FormView*>(page) : view_.get(), notification, fadeStyle);
+           },
+           .next =
+               [this](profiles::ProfileRecord& record, ui::Page* back) {
+                 if (auto* tcpip = dynamic_cast<ui::TcpIpPage*>(page(ui::kTcpIpPage.key))) tcpip->open(record, back);
+               }}});
     } else if (specs[i] == &ui::kTcpIpPage) {
       pages_[i] = std::make_unique<ui::TcpIpPage>(ui::TcpIpPage::Context{
           app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
@@ -156,6 +198,19 @@ void CQRV3App::switchToPage(int key) {
 
 void CQRV3App::editProfile(const profiles::ProfileRecord& record) {
   editorRecord_ = record;
+  if (editorRecord_.wireless.wireless != 0) {
+    auto* wireless = dynamic_cast<ui::WirelessPage*>(page(ui::kWirelessPage.key));
+    if (wireless == nullptr) return;
+    // The page scans with, and marks, the adapter itself; the record keeps its copy.
+    driver::AdapterEntry* live = nullptr;
+    const std::string device = editorRecord_.wireless.deviceName.get();
+    for (size_t i = 0; i < adapters_.count(); ++i) {
+      if (adapters_.at(i).deviceName.equals(device)) live = &adapters_.at(i);
+    }
+    wireless->open(editorRecord_, live != nullptr ? *live : editorRecord_.wireless,
+                   wirelessListEntries(view_ ? view_->profileStore() : nullptr));
+    return;
+  }
   auto* tcpip = dynamic_cast<ui::TcpIpPage*>(page(ui::kTcpIpPage.key));
   if (tcpip == nullptr) return;
   tcpip->open(editorRecord_, nullptr);

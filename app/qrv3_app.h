@@ -65,8 +65,8 @@ class CQRV3App {
   ui::Page* page(int key) const;
   /// Shows the page with `key` (101 main view) in the frame through the page switch.
   void switchToPage(int key);
-  /// Opens the profile editor on a copy of `record` (the TCP/IP page; the wireless page
-  /// that comes first for a wireless profile is not built yet).
+  /// Opens the profile editor on a copy of `record`: the wireless page first for a
+  /// wireless profile, the TCP/IP page alone for a wired one.
   void editProfile(const profiles::ProfileRecord& record);
   /// The profile the editor works on.
   const profiles::ProfileRecord& editorRecord() const { return editorRecord_; }

@@ -90,6 +90,8 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   engine::IpSupport* ipSupport() { return ipSupport_.get(); }
   engine::PowerSaving* powerSaving() { return powerSaving_.get(); }
   profiles::ProfileStore* profileStore() { return store_.get(); }
+  /// The wireless control over the driver channel (null before creation).
+  driver::WirelessControl* wirelessControl() { return wireless_.get(); }
   netconfig::DevicePriority& devicePriority() { return *priority_; }
   engine::EngineState& engine() { return engine_; }
   platform::Event& runEvent() { return engine_.runEvent; }
