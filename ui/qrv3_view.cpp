@@ -39,6 +39,7 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
+  scheme_.select(context_.options.scheme.load());
 }
 
 void CQRV3View::buildEngine() {
@@ -104,9 +105,14 @@ void CQRV3View::buildEngine() {
         OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
       },
       .matchWiredProfile = [this](AdapterEntry& a) { store_->matchWiredProfile(a); },
-      // The main page and its profile list attach here once they exist.
-      .showAdapterStatus = {},
-      .loadList = {}});
+      .showAdapterStatus = [this](AdapterEntry* a) {
+        if (a != nullptr) showAdapterStatus(*a);
+      },
+      .loadList = [this](AdapterEntry& a) {
+        onPage([this, &a] {
+          if (engine_.currentAdapter.load() == &a) rebuildList(a);
+        });
+      }});
   ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{
       .engine = engine_,
       .registry = ports.registry,
@@ -166,11 +172,12 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
   }
   context_.adapters.discover();
   if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
-  // The device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
   startMonitor();
   engine_.runEvent.set();
   startInitialApplies();
+  attachPage();
+  if (!engine_.deviceListFilled.exchange(true)) fillDeviceCombo();
 }
 
 void CQRV3View::startMonitor() {
@@ -201,7 +208,7 @@ void CQRV3View::startMonitor() {
         if (wireless_) wireless_->restartRadio(a);
       },
       .powerSavingCheck = [this](AdapterEntry& a) { return powerSaving_ && powerSaving_->check(a); },
-      .showManualSwitch = {}});
+      .showManualSwitch = [this] { showManualSwitching(); }});
   monitor_->start();
 }
 
@@ -369,9 +376,17 @@ void CQRV3View::OnBindingsChanged() {
   }
   AdapterEntry* current = engine_.currentAdapter.load();
   if (current != nullptr && context_.adapters.indexOf(current) < 0) engine_.currentAdapter = nullptr;
+  // The selector starts again at item 0 (no fader while enumerating).
+  engine_.enumerating = true;
+  fillDeviceCombo();
+  engine_.enumerating = false;
 }
 
-void CQRV3View::OnRebuildList() { traceReached(kMsgRebuildList, "rebuild list"); }
+void CQRV3View::OnRebuildList() {
+  if (AdapterEntry* a = engine_.currentAdapter.load(); a != nullptr && context_.adapters.indexOf(a) >= 0) {
+    rebuildList(*a);
+  }
+}
 
 void CQRV3View::OnSessionChange(uint32_t event) {
   if (!context_.isAdmin) return;
@@ -411,6 +426,8 @@ void CQRV3View::onUnlock() {
 }
 
 void CQRV3View::onDestroy() {
+  // The engine's threads stop touching the page before they are stopped.
+  detachPage();
   shutdown();
   FormView::onDestroy();
 }

@@ -444,7 +444,9 @@ adapter = "late"
   view.send(ui::kMsgBindingsChanged);
   ASSERT_EQ(table.count(), 3u);
   EXPECT_EQ(table.at(2).description.get(), "PCMCIA Ethernet");
-  EXPECT_EQ(view.engine().currentAdapter.load(), &table.at(1)) << "the shown adapter kept its slot";
+  // The device selector is filled anew and starts again at its first item.
+  EXPECT_EQ(view.engine().currentAdapter.load(), &table.at(0));
+  EXPECT_NE(view.controlState(1011).find("PCMCIA Ethernet"), std::string::npos) << view.controlState(1011);
 }
 
 TEST_F(StartupTest, ANoticeKeepsItsOwnTextWhenTheSenderReusesItsBuffer) {
