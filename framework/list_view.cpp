@@ -1,5 +1,6 @@
 #include "framework/list_view.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -20,6 +21,9 @@ Qt::Alignment toQt(Align a) {
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
+
+// Room a cell's text leaves on its sides before it counts as cut.
+constexpr int kLabelMargin = 12;
 
 const char* alignName(Align a) {
   return a == Align::Centre ? "centre" : a == Align::Right ? "right" : "left";
@@ -113,8 +117,29 @@ void ListView::refreshRow(int row) {
     item->setTextAlignment(static_cast<int>(c), toQt(columns_[c].align));
     const QImage picture = images_ ? images_->image(cell.image) : QImage();
     item->setIcon(static_cast<int>(c), picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    item->setToolTip(static_cast<int>(c), QString::fromStdString(columns_[c].tip));
+    item->setToolTip(static_cast<int>(c), QString::fromStdString(cellTip(row, static_cast<int>(c))));
   }
+}
+
+std::string ListView::cellTip(int row, int column) const {
+  const Column& col = columns_[static_cast<size_t>(column)];
+  if (!col.tip.empty() || !labelTips_) return col.tip;
+  const auto& cells = rows_[static_cast<size_t>(row)].cells;
+  if (static_cast<size_t>(column) >= cells.size()) return {};
+  const Cell& cell = cells[static_cast<size_t>(column)];
+  const QWidget* w = widget();
+  if (w == nullptr || cell.text.empty()) return {};
+  const int picture = cell.image >= 0 && images_ ? images_->width() : 0;
+  const int room = col.width - picture - kLabelMargin;
+  return QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(cell.text)) > room ? cell.text
+                                                                                                : std::string();
+}
+
+void ListView::setLabelTips(bool on) {
+  onUi([&] {
+    labelTips_ = on;
+    for (size_t r = 0; r < rows_.size(); ++r) refreshRow(static_cast<int>(r));
+  });
 }
 
 void ListView::rebuild() {
@@ -183,8 +208,8 @@ bool ListView::setColumnTip(int index, const std::string& tip) {
     columns_[static_cast<size_t>(index)].tip = tip;
     if (auto* tree = dynamic_cast<QTreeWidget*>(widget())) {
       tree->headerItem()->setToolTip(index, QString::fromStdString(tip));
-      for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-        tree->topLevelItem(r)->setToolTip(index, QString::fromStdString(tip));
+      for (int r = 0; r < tree->topLevelItemCount() && validRow(r); ++r) {
+        tree->topLevelItem(r)->setToolTip(index, QString::fromStdString(cellTip(r, index)));
       }
     }
     return true;
@@ -339,6 +364,13 @@ void ListView::userSelectionChanged() {
   changeSelection(row);
 }
 
+void ListView::ensureVisible(int row) {
+  onUi([&] {
+    auto* tree = dynamic_cast<QTreeWidget*>(widget());
+    if (tree && validRow(row)) tree->scrollToItem(tree->topLevelItem(row));
+  });
+}
+
 void ListView::clickCell(int row, int column) {
   onUi([&] {
     if (!enabled() || !validRow(row)) return;
@@ -449,7 +481,8 @@ std::string ListView::columnsText() const {
 }
 
 std::string ListView::stateDetails() const {
-  return "columns=[" + columnsText() + "] rows=" + std::to_string(rows_.size()) + " sel=" + std::to_string(selection_);
+  return "columns=[" + columnsText() + "] rows=" + std::to_string(rows_.size()) + " sel=" + std::to_string(selection_) +
+         (labelTips_ ? " labeltips" : "");
 }
 
 }  // namespace qrv::framework

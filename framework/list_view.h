@@ -62,6 +62,8 @@ class ListView : public Control {
   int selection() const;
   /// Selects a row (-1 clears); sends kLvnItemChanged for the rows that change.
   bool setSelection(int row);
+  /// Scrolls the list so that `row` is in view.
+  void ensureVisible(int row);
   /// Clicks a cell as the user would: selects the row and sends kNmClick.
   void clickCell(int row, int column);
   /// A key press as the user would give it: sends kLvnKeyDown.
@@ -72,6 +74,11 @@ class ListView : public Control {
   /// Suspends drawing (false) and resumes it (true).
   void setRedraw(bool on);
   bool redraw() const { return redraw_; }
+
+  /// Label tips: a cell whose text is wider than its column shows the whole text as its
+  /// tip (where its column has no tip of its own).
+  void setLabelTips(bool on);
+  bool labelTips() const { return labelTips_; }
 
   /// The small-image list for the cells' pictures (not owned; outlives the list).
   void setImageList(const ImageList* images);
@@ -109,6 +116,7 @@ class ListView : public Control {
   void rebuild();
   void refreshRow(int row);
   void refreshHeader();
+  std::string cellTip(int row, int column) const;
   void userSelectionChanged();
   void changeSelection(int row);
   bool validRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
@@ -119,6 +127,7 @@ class ListView : public Control {
   int selection_ = -1;
   bool redraw_ = true;
   bool syncing_ = false;
+  bool labelTips_ = false;
   const ImageList* images_ = nullptr;
   CellPainter painter_;
 };

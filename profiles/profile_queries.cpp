@@ -127,4 +127,15 @@ void ProfileStore::matchWiredProfile(AdapterEntry& a) const {
   });
 }
 
+bool ProfileStore::wiredProfileMatches(const ListValues& v, const AdapterEntry& a) {
+  WiredValues w;
+  w.dhcpIp = v.dhcpIp;
+  w.ip = v.ip;
+  w.dhcpDns = v.dhcpDns;
+  w.gateway = v.gateway;
+  w.subnet = v.subnet;
+  w.dns1 = v.dns1;
+  return wiredMatches(w, a);
+}
+
 }  // namespace qrv::profiles

@@ -198,6 +198,10 @@ class ProfileStore {
   /// and "In use" into the entry. A disconnected adapter is left alone.
   void matchWiredProfile(netconfig::AdapterEntry& a) const;
 
+  /// The wired match of one profile read for the list: whether connected adapter `a`'s
+  /// present TCP/IP state is that profile's (the rule of matchWiredProfile).
+  static bool wiredProfileMatches(const ListValues& v, const netconfig::AdapterEntry& a);
+
  private:
   std::optional<std::string> readKeyData(const class OpenKey& key) const;
   bool manualMode() const;
