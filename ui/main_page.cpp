@@ -136,11 +136,13 @@ void CQRV3View::attachPage() {
       .rowSelected = [this] { return rowSelected(); },
       .setTrayIcon = [this](int icon) { context_.tray.SetIcon(icon); },
       .powerOffText = control(kPowerOff) ? control(kPowerOff)->text() : std::string("Power Off")});
+  buildList();
   engine_.attachPage(this);
   priority_->attachPage(this);
   if (worker_) worker_->attachPage(this);
   if (probe_) probe_->attachPage(this);
   if (powerSaving_) powerSaving_->attachPage(this);
+  if (monitor_) monitor_->attachPage(this);
 }
 
 void CQRV3View::detachPage() {
@@ -148,9 +150,14 @@ void CQRV3View::detachPage() {
   pageAttached_ = false;
   engine_.attachPage(nullptr);
   if (priority_) priority_->attachPage(nullptr);
-  if (worker_) worker_->attachPage(nullptr);
+  if (list_) list_->attachPage(nullptr);
+  if (worker_) {
+    worker_->attachPage(nullptr);
+    worker_->attachList(nullptr);
+  }
   if (probe_) probe_->attachPage(nullptr);
   if (powerSaving_) powerSaving_->attachPage(nullptr);
+  if (monitor_) monitor_->attachPage(nullptr);
 }
 
 bool CQRV3View::rowSelected() const {
@@ -306,7 +313,30 @@ void CQRV3View::drawStatusIcons() {
 }
 
 void CQRV3View::drawSignal(int dBm, bool draw, bool updateTray) {
-  if (status_) status_->drawSignal(dBm, draw, updateTray);
+  onPage([&] { status_->drawSignal(dBm, draw, updateTray); });
+}
+
+void CQRV3View::showAdapterStatus(AdapterEntry* shown) {
+  onPage([&] {
+    if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showAdapterStatus(shown);
+  });
+}
+
+void CQRV3View::showIpLine(AdapterEntry* shown) {
+  onPage([&] {
+    if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showIpLine(*shown);
+  });
+}
+
+void CQRV3View::showLinkSpeed(AdapterEntry* shown) {
+  onPage([&] {
+    if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showLinkSpeed(*shown);
+  });
+}
+
+void CQRV3View::refreshSignalColumn() {
+  // The view's own rule: it only tries the list lock and hands its pictures over.
+  if (pageAttached_ && listView_) listView_->refreshSignalColumn();
 }
 
 // ---- Scheme spin, keys and gestures

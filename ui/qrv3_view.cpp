@@ -300,6 +300,7 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
     case kMsgBindingsChanged: OnBindingsChanged(); return 0;
     case kMsgRebuildList: OnRebuildList(); return 0;
+    case kWmNotify: return lParam != 0 ? onNotify(*reinterpret_cast<const Notification*>(lParam)) : 0;
     default: return FormView::onMessage(message, wParam, lParam);
   }
 }

@@ -40,6 +40,8 @@
 #include "ui/adapter_status_view.h"
 #include "ui/colour_scheme.h"
 #include "ui/form_status_surface.h"
+#include "ui/page_apply_list.h"
+#include "ui/profile_list_view.h"
 #include "ui/system_tray.h"
 
 #include <memory>
@@ -55,7 +57,9 @@ class CQRV3View : public framework::FormView,
                   private engine::ApplyPage,
                   private engine::ProbePage,
                   private engine::PowerSavingPage,
-                  private netconfig::PriorityPage {
+                  private netconfig::PriorityPage,
+                  private profiles::ProfileListPage,
+                  private engine::MonitorPage {
  public:
   /// What creation found out about the driver.
   enum class CreateResult { ok, driverMissing, driverVersion, windowFailed };
@@ -127,9 +131,12 @@ class CQRV3View : public framework::FormView,
   void showIpLine();
   void showLinkSpeed();
   void drawStatusIcons();
-  void drawSignal(int dBm, bool draw, bool updateTray);
+  void drawSignal(int dBm, bool draw, bool updateTray) override;
   /// The status logic over this page (for tests).
   AdapterStatusView& statusView() { return *status_; }
+  /// The profile list and its view (null without the profile store).
+  profiles::ProfileList* profileList() { return list_.get(); }
+  ProfileListView* profileListView() { return listView_.get(); }
   /// What the page paints besides its controls (for tests): icons and the gauge's fill.
   const FormStatusSurface& surface() const { return surface_; }
   /// The scheme spin's step: positive for the up arrow (one scheme back), negative for
@@ -236,6 +243,11 @@ class CQRV3View : public framework::FormView,
   void showAdapterStatus(AdapterEntry& a) override;
   void showManualSwitching() override;
   void clearInUse() override;
+  // engine::MonitorPage (monitor thread); drawSignal is the public one.
+  void showAdapterStatus(AdapterEntry* shown) override;
+  void showIpLine(AdapterEntry* shown) override;
+  void showLinkSpeed(AdapterEntry* shown) override;
+  void refreshSignalColumn() override;
   // netconfig::PriorityPage (user-interface thread).
   void setPriorityLine(std::string_view text, Colour colour) override;
   void setHighestButton(bool shown, bool enabled) override;
@@ -258,6 +270,16 @@ class CQRV3View : public framework::FormView,
   void setColumnTips();
   void listCommand(uint16_t id);
   void showListManualSwitching();
+  /// Builds the profile list and its view over the list control (with the store only).
+  void buildList();
+  framework::LResult onNotify(const framework::Notification& n);
+  // profiles::ProfileListPage (user-interface thread); showConnectionLine is shared
+  // with the apply's page.
+  void showListLines(std::string_view profileLine, std::string_view statusLine) override;
+  void enableRowButtons(const profiles::RowButtons& buttons) override;
+  void enableAddAndList() override;
+  void openEditor(profiles::EditorPage page, profiles::ProfileRecord& record,
+                  const std::vector<const profiles::ProfileListEntry*>& entries) override;
   /// The wireless group's gesture: the Wireless Inspector over the current adapter.
   void openInspector(AdapterEntry& a);
   bool rowSelected() const;
@@ -295,8 +317,11 @@ class CQRV3View : public framework::FormView,
   std::unique_ptr<AdapterStatusView> status_;
   framework::ImageList comboImages_{16, 16};
   QImage banner_;
-  bool pageAttached_ = false;
+  std::atomic<bool> pageAttached_{false};
   std::function<void(AdapterEntry&)> inspectorOpener_;
+  std::unique_ptr<ProfileListView> listView_;
+  std::unique_ptr<profiles::ProfileList> list_;
+  std::unique_ptr<PageApplyList> applyList_;
 };
 
 }  // namespace qrv::ui
