@@ -126,6 +126,7 @@ void CQRV3View::loadPictures() {
 void CQRV3View::attachPage() {
   if (pageAttached_) return;
   pageAttached_ = true;
+  pageAlive_->store(true);
   status_ = std::make_unique<AdapterStatusView>(AdapterStatusView::Ports{
       .catalogue = context_.catalogue,
       .options = context_.options,
@@ -148,6 +149,7 @@ void CQRV3View::attachPage() {
 void CQRV3View::detachPage() {
   if (!pageAttached_) return;
   pageAttached_ = false;
+  pageAlive_->store(false);
   engine_.attachPage(nullptr);
   if (priority_) priority_->attachPage(nullptr);
   if (list_) list_->attachPage(nullptr);
@@ -166,9 +168,15 @@ bool CQRV3View::rowSelected() const {
 }
 
 void CQRV3View::onPage(std::function<void()> f) {
-  // The engine's threads call in here; the page's controls belong to the interface thread.
-  onUi([&] {
+  // The page's controls belong to the interface thread. The engine's threads hand their
+  // changes over without waiting, so that none of them is held up by an interface thread
+  // that waits for it (the shutdown waits for the workers); the changes keep their order.
+  if (app().onUiThread()) {
     if (exists() && pageAttached_) f();
+    return;
+  }
+  app().postCall([this, alive = pageAlive_, f = std::move(f)] {
+    if (alive->load() && exists() && pageAttached_) f();
   });
 }
 
@@ -313,23 +321,23 @@ void CQRV3View::drawStatusIcons() {
 }
 
 void CQRV3View::drawSignal(int dBm, bool draw, bool updateTray) {
-  onPage([&] { status_->drawSignal(dBm, draw, updateTray); });
+  onPage([=, this] { status_->drawSignal(dBm, draw, updateTray); });
 }
 
 void CQRV3View::showAdapterStatus(AdapterEntry* shown) {
-  onPage([&] {
+  onPage([=, this] {
     if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showAdapterStatus(shown);
   });
 }
 
 void CQRV3View::showIpLine(AdapterEntry* shown) {
-  onPage([&] {
+  onPage([=, this] {
     if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showIpLine(*shown);
   });
 }
 
 void CQRV3View::showLinkSpeed(AdapterEntry* shown) {
-  onPage([&] {
+  onPage([=, this] {
     if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showLinkSpeed(*shown);
   });
 }
@@ -482,45 +490,45 @@ void CQRV3View::disableWireless(AdapterEntry& a) {
 // ---- The engine's page interfaces
 
 void CQRV3View::setStatusLine(std::string_view text) {
-  onPage([&] { surface_.setText(kStatusValue, text); });
+  onPage([this, t = std::string(text)] { surface_.setText(kStatusValue, t); });
 }
 
 void CQRV3View::setProfileLine(std::string_view text) {
-  onPage([&] { surface_.setText(kProfileValue, text); });
+  onPage([this, t = std::string(text)] { surface_.setText(kProfileValue, t); });
 }
 
 void CQRV3View::showDisableButton() {
-  onPage([&] { surface_.show(kDisable, true); });
+  onPage([=, this] { surface_.show(kDisable, true); });
 }
 
 void CQRV3View::enableApply(bool enabled) {
-  onPage([&] { surface_.enable(kApply, enabled); });
+  onPage([=, this] { surface_.enable(kApply, enabled); });
 }
 
 void CQRV3View::showAdhocNote() {
-  onPage([&] { surface_.show(kAdhocNote, true); });
+  onPage([=, this] { surface_.show(kAdhocNote, true); });
 }
 
 void CQRV3View::showConnectionLine(std::string_view text) {
-  onPage([&] {
-    surface_.setText(kConnectionValue, text);
+  onPage([this, t = std::string(text)] {
+    surface_.setText(kConnectionValue, t);
     showAdapterStatus();
   });
 }
 
 void CQRV3View::showPageLines(std::string_view profileLine, std::string_view statusLine) {
-  onPage([&] {
-    surface_.setText(kProfileValue, profileLine);
-    surface_.setText(kStatusValue, statusLine);
+  onPage([this, p = std::string(profileLine), t = std::string(statusLine)] {
+    surface_.setText(kProfileValue, p);
+    surface_.setText(kStatusValue, t);
   });
 }
 
 void CQRV3View::showCancel(bool shown) {
-  onPage([&] { surface_.show(kCancelProbe, shown); });
+  onPage([=, this] { surface_.show(kCancelProbe, shown); });
 }
 
 void CQRV3View::enableList(bool enabled) {
-  onPage([&] {
+  onPage([=, this] {
     surface_.enable(kList, enabled);
     surface_.enable(kMoveUp, enabled);
     surface_.enable(kMoveDown, enabled);
@@ -528,13 +536,13 @@ void CQRV3View::enableList(bool enabled) {
 }
 
 void CQRV3View::showAdapterStatus(AdapterEntry& a) {
-  onPage([&] {
-    if (engine_.currentAdapter.load() == &a) status_->showAdapterStatus(&a);
+  onPage([this, p = &a] {
+    if (engine_.currentAdapter.load() == p) status_->showAdapterStatus(p);
   });
 }
 
 void CQRV3View::showManualSwitching() {
-  onPage([&] {
+  onPage([=, this] {
     surface_.check(kAutoSwitchOff, true);
     surface_.check(kAutoSwitchOn, false);
     showListManualSwitching();
@@ -542,27 +550,27 @@ void CQRV3View::showManualSwitching() {
 }
 
 void CQRV3View::setPriorityLine(std::string_view text, Colour colour) {
-  onPage([&] {
+  onPage([this, t = std::string(text), colour] {
     if (auto* s = controlAs<AnimatedStatic>(kPriorityValue)) {
       s->setFont(12, priorityRgb(colour), 700);
-      s->setText(std::string(text));
+      s->setText(t);
     }
   });
 }
 
 void CQRV3View::setHighestButton(bool shown, bool enabled) {
-  onPage([&] {
+  onPage([=, this] {
     surface_.show(kHighestPriority, shown);
     surface_.enable(kHighestPriority, enabled);
   });
 }
 
 void CQRV3View::enableDeviceBox(bool enabled) {
-  onPage([&] { surface_.enable(kDeviceCombo, enabled); });
+  onPage([=, this] { surface_.enable(kDeviceCombo, enabled); });
 }
 
 void CQRV3View::refreshDisplay() {
-  onPage([&] { showAdapterStatus(); });
+  onPage([=, this] { showAdapterStatus(); });
 }
 
 }  // namespace qrv::ui

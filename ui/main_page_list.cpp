@@ -117,7 +117,7 @@ void CQRV3View::showListManualSwitching() {
 }
 
 void CQRV3View::clearInUse() {
-  onPage([&] {
+  onPage([this] {
     if (AdapterEntry* a = engine_.currentAdapter.load(); a != nullptr && list_) list_->markInUse(*a, "");
   });
 }

@@ -109,8 +109,8 @@ void CQRV3View::buildEngine() {
         if (a != nullptr) showAdapterStatus(*a);
       },
       .loadList = [this](AdapterEntry& a) {
-        onPage([this, &a] {
-          if (engine_.currentAdapter.load() == &a) rebuildList(a);
+        onPage([this, p = &a] {
+          if (engine_.currentAdapter.load() == p) rebuildList(*p);
         });
       }});
   ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{

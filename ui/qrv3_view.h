@@ -283,7 +283,7 @@ class CQRV3View : public framework::FormView,
   /// The wireless group's gesture: the Wireless Inspector over the current adapter.
   void openInspector(AdapterEntry& a);
   bool rowSelected() const;
-  /// A page control's setter that any thread may call (runs on the interface thread).
+  /// Runs `f` on the page now (interface thread) or hands it over without waiting.
   void onPage(std::function<void()> f);
 
   /// Traces that a message reached its handler whose work comes with a later room.
@@ -318,6 +318,8 @@ class CQRV3View : public framework::FormView,
   framework::ImageList comboImages_{16, 16};
   QImage banner_;
   std::atomic<bool> pageAttached_{false};
+  /// Cleared when the page is detached: changes handed over before then are dropped.
+  std::shared_ptr<std::atomic<bool>> pageAlive_ = std::make_shared<std::atomic<bool>>(false);
   std::function<void(AdapterEntry&)> inspectorOpener_;
   std::unique_ptr<ProfileListView> listView_;
   std::unique_ptr<profiles::ProfileList> list_;
