@@ -108,7 +108,9 @@ void CMainFrame::toggleAnimation() {
 void CMainFrame::showAbout() {
   if (aboutOpen_) return;
   aboutOpen_ = true;
-  CAboutDlg about(app(), context_.templates, context_.catalogue, context_.effects, context_.displays);
+  // The box wears the scheme the options name as it opens.
+  const ui::ColourScheme scheme(options_ != nullptr ? options_->scheme.load() : 0);
+  CAboutDlg about(app(), context_.templates, context_.catalogue, context_.effects, context_.displays, scheme);
   about.runModal(this);
   aboutOpen_ = false;
 }

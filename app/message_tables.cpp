@@ -178,7 +178,7 @@ const MessagePair kMessages[kMessageCount] = {
      "기본 프린터 설정을 변경하지 않습니다"},  // 84
     {"Illegal TCP/IP Setting or Device error",
      "설정 내용 오류 또는 비정상적인 응답"},  // 85
-    {"Brenlow Electronics. All rights reserved.",
+    {"Brenlow Electronics ©",
      "브렌로우 전자"},  // 86  // wording ours
     {"Quorvane \n: Initializing",
      "Quorvane\n: 초기화 중입니다"},  // 87

@@ -1,6 +1,10 @@
 #include "app/qrv3_app.h"
 
 #include "framework/application.h"
+#include "framework/message_box.h"
+#include "ui/settings_page.h"
+#include "ui/tcpip_page.h"
+#include "ui/view_messages.h"
 #include "netconfig/wireless_service.h"
 
 #include <cstdio>
@@ -102,8 +106,28 @@ StartResult CQRV3App::createMainWindows(Language language) {
 
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
+  scheme_.select(options_.scheme.load());
+  startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
-    pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    if (specs[i] == &ui::kSettingsPage) {
+      pages_[i] = std::make_unique<ui::SettingsPage>(ui::SettingsPage::Context{
+          app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme_,
+          {.go = [this](ui::Page* page, int notification, int) {
+             // Notification 4: the priority line is shown again on the way back.
+             if (notification == 4 && view_) view_->send(ui::kMsgShowPriority, 0, 0);
+             showPage(page != nullptr ? page->spec().key : previousPage_);
+           },
+           .isActive = [this](const ui::Page* page) { return page->spec().key == activePage_; }}});
+    } else if (specs[i] == &ui::kTcpIpPage) {
+      pages_[i] = std::make_unique<ui::TcpIpPage>(ui::TcpIpPage::Context{
+          app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
+          scheme_, {.go = [this](ui::Page* page, int notification, int) {
+            if (notification == 1) saveEditedProfile();
+            showPage(page != nullptr ? page->spec().key : ui::kMainPageKey);
+          }}});
+    } else {
+      pages_[i] = std::make_unique<ui::Page>(app_, *templates_, *specs[i]);
+    }
     if (!pages_[i]->createIn(*frame_)) return false;
     pages_[i]->OnInitialUpdate();
   }
@@ -118,8 +142,39 @@ ui::Page* CQRV3App::page(int key) const {
 }
 
 void CQRV3App::switchToPage(int key) {
+  // The Setting command fills the settings page, which then asks to be shown.
+  if (key == ui::kSettingsPage.key) {
+    if (auto* settings = dynamic_cast<ui::SettingsPage*>(page(key))) {
+      settings->show();
+      return;
+    }
+  }
+  showPage(key);
+}
+
+void CQRV3App::editProfile(const profiles::ProfileRecord& record) {
+  editorRecord_ = record;
+  auto* tcpip = dynamic_cast<ui::TcpIpPage*>(page(ui::kTcpIpPage.key));
+  if (tcpip == nullptr) return;
+  tcpip->open(editorRecord_, nullptr);
+}
+
+void CQRV3App::saveEditedProfile() {
+  profiles::ProfileStore* store = view_ ? view_->profileStore() : nullptr;
+  if (store == nullptr) return;
+  if (store->save(editorRecord_) == profiles::ProfileStore::SaveResult::writeFailed) {
+    app_.messageBoxes().show(frame_ ? frame_->handle() : 0, catalogue_->text(profiles::message::kWriteError), ui::kErrorCaption,
+                             framework::kMbOk | framework::kMbIconExclamation);
+  }
+}
+
+void CQRV3App::showPage(int key) {
   if (!frame_) return;
-  if (key == 101) {
+  if (key != activePage_) {
+    previousPage_ = activePage_;
+    activePage_ = key;
+  }
+  if (key == ui::kMainPageKey) {
     frame_->setActiveView(view_.get());
   } else if (ui::Page* p = page(key)) {
     frame_->setActiveView(p);

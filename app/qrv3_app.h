@@ -13,6 +13,7 @@
 #include "netconfig/adapter_table.h"
 #include "platform/instance_channel.h"
 #include "platform/named_mutex.h"
+#include "ui/colour_scheme.h"
 #include "ui/pages.h"
 #include "ui/qrv3_view.h"
 #include "ui/system_tray.h"
@@ -64,11 +65,20 @@ class CQRV3App {
   ui::Page* page(int key) const;
   /// Shows the page with `key` (101 main view) in the frame.
   void switchToPage(int key);
+  /// Opens the profile editor on a copy of `record` (the TCP/IP page; the wireless page
+  /// that comes first for a wireless profile is not built yet).
+  void editProfile(const profiles::ProfileRecord& record);
+  /// The profile the editor works on.
+  const profiles::ProfileRecord& editorRecord() const { return editorRecord_; }
 
  private:
   bool takeInstanceMutex();
   StartResult createMainWindows(Language language);
   bool createPages();
+  /// Makes the page with `key` the frame's active page, remembering the one before.
+  void showPage(int key);
+  /// The save request of the editor's last page: stores the record.
+  void saveEditedProfile();
 
   framework::Application& app_;
   ProgramPorts& ports_;
@@ -87,6 +97,13 @@ class CQRV3App {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;
   std::array<std::unique_ptr<ui::Page>, 4> pages_;
+  /// The pages' colour scheme (the option Scheme), program-wide.
+  ui::ColourScheme scheme_;
+  std::unique_ptr<StartWithWindows> startWithWindows_;
+  /// The page shown before the present one (the settings page returns there).
+  profiles::ProfileRecord editorRecord_;
+  int previousPage_ = 101;
+  int activePage_ = 101;
 };
 
 }  // namespace qrv::app

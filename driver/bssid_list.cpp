@@ -33,7 +33,13 @@ BssidItem readItem(std::span<const uint8_t> item) {
 }  // namespace
 
 std::vector<BssidItem> BssidList::parse(std::span<const uint8_t> reply) {
-  std::vector<BssidItem> items;
+  std::vector<BssidItem> out;
+  for (std::span<const uint8_t> item : items(reply)) out.push_back(readItem(item));
+  return out;
+}
+
+std::vector<std::span<const uint8_t>> BssidList::items(std::span<const uint8_t> reply) {
+  std::vector<std::span<const uint8_t>> items;
   if (reply.size() < 4) return items;
   const uint64_t count = u32At(reply, 0);
   if (count == 0 || count > (reply.size() - 4) / kMinBytesPerItem) return items;
@@ -42,7 +48,7 @@ std::vector<BssidItem> BssidList::parse(std::span<const uint8_t> reply) {
     if (reply.size() - at < 4) break;
     const size_t length = u32At(reply, at);
     if (length < kFieldsEnd || length > reply.size() - at) break;
-    items.push_back(readItem(reply.subspan(at, length)));
+    items.push_back(reply.subspan(at, length));
     at += length;
   }
   return items;

@@ -34,6 +34,9 @@ struct BssidList {
 
   /// The items of `reply` in order (empty for an untrusted or short reply).
   static std::vector<BssidItem> parse(std::span<const uint8_t> reply);
+  /// The same walk, giving each item's bytes (its own length, at least kFieldsEnd) as a
+  /// view into `reply`.
+  static std::vector<std::span<const uint8_t>> items(std::span<const uint8_t> reply);
 };
 
 }  // namespace qrv::driver

@@ -93,8 +93,9 @@ bool DriverChannel::isOpen() const {
 
 std::optional<std::vector<uint8_t>> DriverChannel::request(std::string_view adapterName, uint32_t code,
                                                            std::span<const uint8_t> payload,
-                                                           uint32_t dataLength) {
+                                                           uint32_t dataLength, uint32_t* error) {
   CriticalSectionLock hold(requestLock_);
+  if (error != nullptr) *error = 0;
   if (!device_) return std::nullopt;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!DriverRequest::fill(buffer_, adapterName, payload, dataLength)) return std::nullopt;
@@ -107,16 +108,18 @@ std::optional<std::vector<uint8_t>> DriverChannel::request(std::string_view adap
       const auto* data = buffer_.data() + DriverRequest::kDataOffset;
       return std::vector<uint8_t>(data, data + length);
     }
+    if (error != nullptr) *error = device_->lastError();
     if (device_->lastError() != platform::ERROR_NOT_READY) return std::nullopt;
     if (attempt + 1 < kAttempts) ports_.clock.sleep(kRequestRetryMs);
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> DriverChannel::queryOid(std::string_view adapterName, uint32_t oid) {
+std::optional<std::vector<uint8_t>> DriverChannel::queryOid(std::string_view adapterName, uint32_t oid,
+                                                            uint32_t* error) {
   uint8_t payload[8] = {};
   std::memcpy(payload, &oid, 4);
-  auto reply = request(adapterName, kQueryOid, payload);
+  auto reply = request(adapterName, kQueryOid, payload, DriverRequest::kDataBytes, error);
   if (!reply || reply->size() < 4) return std::nullopt;
   return std::vector<uint8_t>(reply->begin() + 4, reply->end());
 }

@@ -63,13 +63,17 @@ class DriverChannel {
   /// One request: `adapterName` (empty for the driver itself), control `code`, the
   /// payload at the data start and the data length to send. Up to 3 attempts; a
   /// not-ready reply waits 100 ms and tries again, any other error fails. The reply is
-  /// the data area up to the length the driver wrote back.
+  /// the data area up to the length the driver wrote back. When it fails, `error` (if
+  /// given) receives the device's last error (0 when the channel is not open).
   std::optional<std::vector<uint8_t>> request(std::string_view adapterName, uint32_t code,
                                               std::span<const uint8_t> payload,
-                                              uint32_t dataLength = DriverRequest::kDataBytes);
+                                              uint32_t dataLength = DriverRequest::kDataBytes,
+                                              uint32_t* error = nullptr);
 
-  /// Queries `oid` on an adapter: the value and its length, or nothing.
-  std::optional<std::vector<uint8_t>> queryOid(std::string_view adapterName, uint32_t oid);
+  /// Queries `oid` on an adapter: the value and its length, or nothing (with the
+  /// device's last error in `error`, if given, as request gives it).
+  std::optional<std::vector<uint8_t>> queryOid(std::string_view adapterName, uint32_t oid,
+                                               uint32_t* error = nullptr);
 
   /// Sets `oid` to `value` (null: `length` zero bytes are sent all the same).
   bool setOid(std::string_view adapterName, uint32_t oid, const uint8_t* value, uint32_t length);

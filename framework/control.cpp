@@ -98,6 +98,7 @@ void Control::applyColours(const ControlColours& colours) {
     if (!ownFill_) ownFill_ = w->autoFillBackground();  // the control's own look, kept for later
     w->setAutoFillBackground(colours.background.has_value() || *ownFill_);
     w->setPalette(pal);
+    colours_ = colours;
   });
 }
 

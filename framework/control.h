@@ -38,6 +38,10 @@ class Control : public Window {
   void setText(const std::string& text) { setTitle(text); }
   /// Applies colours from the form's control-colour hook.
   void applyColours(const ControlColours& colours);
+  /// The colours last applied (none before the first request).
+  ControlColours colours() const {
+    return onUi([this] { return colours_; });
+  }
   /// The font the form lays out with (the template's font).
   void setFormFont(const QFont& font);
 
@@ -53,6 +57,7 @@ class Control : public Window {
   ControlKind kind_;
   ControlTemplate source_;
   std::optional<bool> ownFill_;  // whether the widget fills its background by itself
+  ControlColours colours_;
 };
 
 /// A static text. Without kSsNoPrefix "&x" shows x (the system's prefix rule).

@@ -58,9 +58,9 @@ class Form : public Window {
   /// The default push button (the template's, else id 1), or null.
   PushButton* defaultButton() const;
   /// Enter as the user gives it: clicks the default button.
-  void pressEnter();
+  virtual void pressEnter();
   /// Escape as the user gives it: sends WM_COMMAND IDCANCEL.
-  void pressEscape();
+  virtual void pressEscape();
 
   /// Asks the control-colour hook again for every control.
   void refreshControlColours();

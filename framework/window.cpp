@@ -226,6 +226,16 @@ unsigned long Window::nativeWindowId() {
   });
 }
 
+void Window::raiseAboveSiblings() {
+  onUi([this] {
+    if (!widget_ || !parent_ || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // A native child is stacked by the X server with its siblings, so raising it lifts it
+    // over a sibling window the toolkit does not know.
+    widget_->winId();
+    widget_->raise();
+  });
+}
+
 void Window::keepAboveOwner() {
   if (owner_ == 0 || !widget_) return;
   Window* o = app_.fromHandle(owner_);

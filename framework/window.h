@@ -137,6 +137,10 @@ class Window : public HostSink {
   /// The native window of this window on an X display, for a library that draws into
   /// it (made on first use); 0 when the windows are not on an X display (offscreen).
   unsigned long nativeWindowId();
+  /// Puts a child window on top of its siblings, foreign native windows included (a
+  /// library's window made inside this one's parent): the child gets a native window of
+  /// its own for that. Nothing for a top-level window or when not on an X display.
+  void raiseAboveSiblings();
   /// The window's present picture (its widget grabbed), e.g. for a fader.
   QImage snapshot() const;
   /// Takes and releases the mouse capture; the capture holder gets every mouse message.

@@ -114,6 +114,20 @@ class ProfileStore {
   bool loadForEdit(const ProfileListEntry& entry, const netconfig::AdapterEntry& adapter,
                    ProfileRecord& record) const;
 
+  /// A stored current-layout profile whose 802.11NIC reads, as the editor lists it.
+  struct StoredProfile {
+    std::string name;
+    bool wireless = false;
+  };
+  /// Every such profile, in enumeration order (empty when the root key does not open).
+  std::vector<StoredProfile> storedProfiles() const;
+  /// The TCP/IP settings and printer of profile `name` for an import: DHCPIP and DHCPDNS
+  /// 1, the addresses 0 and the printer empty when they cannot be read. False when the
+  /// key does not open.
+  bool readTcpip(std::string_view name, TcpipSettings& out) const;
+  /// Whether a key named `name` exists below the root key.
+  bool exists(std::string_view name) const;
+
   /// The Order of profile `name` as a signed number; -1 when the key or the value
   /// cannot be read.
   int32_t readOrder(std::string_view name) const;

@@ -19,6 +19,9 @@ struct PageSpec {
   app::TemplateSlot slot;
 };
 
+/// The main page's key (the main view itself, not a Page).
+inline constexpr int kMainPageKey = 101;
+
 inline constexpr PageSpec kWirelessPage{103, 0xE901, "QRV3Wireless", app::TemplateSlot::wireless};
 inline constexpr PageSpec kTcpIpPage{104, 0xE902, "QRV3TcpIp", app::TemplateSlot::tcpip};
 inline constexpr PageSpec kSettingsPage{185, 0xE903, "QRV3Option", app::TemplateSlot::settings};

@@ -377,8 +377,15 @@ TEST_F(StartupTest, AboutOpensOnceAndClosesWithEscape) {
     auto* form = dynamic_cast<Form*>(about);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->templateId(), 188);
-    EXPECT_EQ(form->controlState(1076), "static 1076 \"(3.0107.0216.01)\"");
-    EXPECT_NE(form->controlState(1077).find("Brenlow Electronics"), std::string::npos);
+    // The three lines are animated labels sliding in with their accents; Close wears blue.
+    EXPECT_EQ(form->controlState(1075), "static 1075 \"Quorvane\" slide 15 colour 255,0,128");
+    EXPECT_EQ(form->controlState(1076), "static 1076 \"(3.0107.0216.01)\" slide 15 colour 128,0,255");
+    EXPECT_EQ(form->controlState(1077), "static 1077 \"Brenlow Electronics \u00a9\" slide 15 colour 255,0,0");
+    auto* close = form->controlAs<Control>(1);
+    ASSERT_NE(close, nullptr);
+    const auto colours = close->colours();
+    ASSERT_TRUE(colours.text.has_value());
+    EXPECT_EQ(*colours.text, (Rgb{0, 0, 255}));
     checked = true;
     form->pressEscape();
   });

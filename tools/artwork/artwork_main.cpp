@@ -23,6 +23,7 @@ const std::map<std::string, SetMaker>& sets() {
   static const std::map<std::string, SetMaker> kSets = {
       {"demo", &qrv::artwork::demoSet},
       {"program", &qrv::artwork::programSet},
+      {"page", &qrv::artwork::pageSet},
   };
   return kSets;
 }

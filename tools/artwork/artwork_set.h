@@ -22,5 +22,10 @@ struct PictureDef {
 std::vector<PictureDef> demoSet();
 /// The program's own pictures (ui/).
 std::vector<PictureDef> programSet();
+/// The main page's and the profile list's bitmaps (ui/).
+std::vector<PictureDef> pageSet();
+/// The Wireless Inspector's own list pictures (part of the program's set; the rest of
+/// its image list comes from the page set).
+std::vector<PictureDef> inspectorPictures();
 
 }  // namespace qrv::artwork

@@ -93,7 +93,7 @@ QImage computers(bool unplugged) {
 std::vector<PictureDef> programSet() {
   const QColor blue(30, 100, 190), yellow(230, 190, 0), green(40, 170, 60), skyBlue(30, 120, 230);
   const QColor waves(255, 210, 60);
-  return {
+  std::vector<PictureDef> set = {
       {'I', 128, "program_ko_32", [=] { return logo(32, blue, waves); }},
       {'I', 128, "program_ko_16", [=] { return logo(16, blue, waves); }},
       {'I', 129, "program_en_32", [=] { return logo(32, blue, waves); }},
@@ -109,6 +109,8 @@ std::vector<PictureDef> programSet() {
       {'I', 172, "cable_unplugged", [] { return computers(true); }},
       {'I', 173, "restricted_logo", [] { return logo(16, QColor(130, 130, 130), QColor(200, 200, 200)); }},
   };
+  for (PictureDef& picture : inspectorPictures()) set.push_back(std::move(picture));
+  return set;
 }
 
 }  // namespace qrv::artwork
