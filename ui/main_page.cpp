@@ -96,7 +96,11 @@ std::unique_ptr<Control> CQRV3View::makeControl(const ControlTemplate& t) {
 }
 
 std::optional<ControlColours> CQRV3View::onControlColour(Control& control) {
-  return schemeControlColours(control, scheme_);
+  std::optional<ControlColours> colours = schemeControlColours(control, scheme_);
+  // A group box leaves what the page paints inside it (icons, gauge) alone: its frame
+  // and the gap under its caption are all it draws.
+  if (colours && control.kind() == ControlKind::Group) colours->background.reset();
+  return colours;
 }
 
 void CQRV3View::onInitDialog() {
