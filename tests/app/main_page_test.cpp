@@ -11,6 +11,7 @@
 #include "framework/list_view.h"
 #include "ui/adapter_status_view.h"
 #include "ui/qrv3_view.h"
+#include "ui/view_messages.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -125,6 +126,23 @@ TEST_F(MainPageTest, TheWirelessAdapterConnectsAndThePageFollows) {
   EXPECT_GT(view().surface().gaugeFill(), 2);
   EXPECT_EQ(view().surface().icons().link, ui::strip_icon::kLinked);
   EXPECT_EQ(view().surface().icons().mode, ui::strip_icon::kAccessPoint);
+}
+
+TEST_F(MainPageTest, ADeviceWhoseConnectionNameCannotBeReadIsShownByItsDescription) {
+  ASSERT_EQ(start(pageBook()), StartResult::running);
+  runFor(kSettleMs);
+  ASSERT_EQ(registry_->deleteTree(platform::HKEY_LOCAL_MACHINE,
+                                  "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\"
+                                  "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}\\Connection"),
+            platform::ERROR_SUCCESS);
+  const uint64_t before = clock_.monotonicMs();
+  view().send(ui::kMsgBindingsChanged);
+  // Five tries, 50 ms apart, before the description stands alone.
+  EXPECT_GE(clock_.monotonicMs() - before, 200u);
+  EXPECT_NE(state(kDeviceCombo).find(",\"Broadcom 440x 10/100 Integrated Controller\"[0]] sel=0"), std::string::npos)
+      << state(kDeviceCombo);
+  EXPECT_NE(state(kDeviceCombo).find("\"(Wireless Network Connection) Intel"), std::string::npos);
+  runFor(kSettleMs);
 }
 
 TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
@@ -242,6 +260,11 @@ TEST_F(MainPageTest, TheHiddenGesturesNeedShiftAndTheirPlace) {
   runFor(10);
   shiftRightDoubleClick(1, 2);
   EXPECT_EQ(suspendedWhileOpen.size(), 1u);
+
+  // Escape puts the main window down to the taskbar.
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  qtEvent(escape);
+  EXPECT_EQ(program_->frame()->placement().showCmd, framework::ShowCommand::Minimize);
 }
 
 TEST_F(MainPageTest, TheKoreanPageHasItsOwnTexts) {
