@@ -140,9 +140,12 @@ void CQRV3View::enableAddAndList() {
   surface_.enable(kList, true);
 }
 
-void CQRV3View::openEditor(profiles::EditorPage page, profiles::ProfileRecord&,
+void CQRV3View::openEditor(profiles::EditorPage page, profiles::ProfileRecord& record,
                            const std::vector<const profiles::ProfileListEntry*>& entries) {
-  // The editor's pages are not part of this build yet: the request is traced.
+  if (editorOpener_) {
+    editorOpener_(page, record, entries);
+    return;
+  }
   context_.app.traceLine("page", std::string("editor asked: ") +
                                      (page == profiles::EditorPage::wireless ? "wireless" : "TCP/IP") + " page, " +
                                      std::to_string(entries.size()) + " entries (the editor is not built yet)");

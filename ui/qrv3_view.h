@@ -149,6 +149,11 @@ class CQRV3View : public framework::FormView,
   /// Opens the Wireless Inspector modally over an adapter (the gesture's work); until it
   /// is set the gesture is traced only.
   void setInspectorOpener(std::function<void(AdapterEntry&)> opener) { inspectorOpener_ = std::move(opener); }
+  /// Opens the profile editor on the list's record (Add, Edit and Enter); until it is
+  /// set the request is traced only.
+  using EditorOpener = std::function<void(profiles::EditorPage, profiles::ProfileRecord&,
+                                          const std::vector<const profiles::ProfileListEntry*>&)>;
+  void setEditorOpener(EditorOpener opener) { editorOpener_ = std::move(opener); }
 
   /// A session change as the view's session-change message carries it.
   void OnSessionChange(uint32_t event);
@@ -321,6 +326,7 @@ class CQRV3View : public framework::FormView,
   /// Cleared when the page is detached: changes handed over before then are dropped.
   std::shared_ptr<std::atomic<bool>> pageAlive_ = std::make_shared<std::atomic<bool>>(false);
   std::function<void(AdapterEntry&)> inspectorOpener_;
+  EditorOpener editorOpener_;
   std::unique_ptr<ProfileListView> listView_;
   std::unique_ptr<profiles::ProfileList> list_;
   std::unique_ptr<PageApplyList> applyList_;
