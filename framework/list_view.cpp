@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -63,6 +65,26 @@ int virtualKey(int qtKey) {
   return 0;
 }
 
+// Shows the list's tips over the whole height of each column, rows or none.
+class ColumnTipFilter : public QObject {
+ public:
+  ColumnTipFilter(ListView& list, QObject* parent) : QObject(parent), list_(list) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string tip = list_.tipAt(Point{help->pos().x(), help->pos().y()});
+    if (tip.empty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(tip), qobject_cast<QWidget*>(watched));
+    }
+    return true;
+  }
+
+ private:
+  ListView& list_;
+};
+
 }  // namespace
 
 QWidget* ListView::makeWidget(QWidget* parent) {
@@ -76,6 +98,7 @@ QWidget* ListView::makeWidget(QWidget* parent) {
   tree->header()->setSectionsClickable(false);
   tree->header()->setStretchLastSection(false);
   tree->setItemDelegate(new CellDelegate(*this, tree));
+  tree->viewport()->installEventFilter(new ColumnTipFilter(*this, tree));
   tree->setColumnCount(0);
   tree->setHeaderHidden(true);
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { userSelectionChanged(); });
@@ -133,6 +156,18 @@ std::string ListView::cellTip(int row, int column) const {
   const int room = col.width - picture - kLabelMargin;
   return QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(cell.text)) > room ? cell.text
                                                                                                 : std::string();
+}
+
+std::string ListView::tipAt(Point client) const {
+  return onUi([&] {
+    auto* tree = dynamic_cast<QTreeWidget*>(widget());
+    if (!tree) return std::string();
+    const int column = tree->header()->logicalIndexAt(client.x);
+    if (!validColumn(column)) return std::string();
+    QTreeWidgetItem* item = tree->itemAt(QPoint(client.x, client.y));
+    const int row = item ? tree->indexOfTopLevelItem(item) : -1;
+    return validRow(row) ? cellTip(row, column) : columns_[static_cast<size_t>(column)].tip;
+  });
 }
 
 void ListView::setLabelTips(bool on) {
@@ -194,6 +229,9 @@ bool ListView::setColumnWidth(int index, int width) {
     if (!validColumn(index)) return false;
     columns_[static_cast<size_t>(index)].width = width;
     if (auto* tree = dynamic_cast<QTreeWidget*>(widget())) tree->setColumnWidth(index, width);
+    if (labelTips_) {
+      for (size_t r = 0; r < rows_.size(); ++r) refreshRow(static_cast<int>(r));  // what is cut changed
+    }
     return true;
   });
 }
@@ -404,8 +442,12 @@ void ListView::sort(const std::function<int(uintptr_t, uintptr_t)>& compare) {
     const Row* selectedRow = validRow(selection_) ? &rows_[static_cast<size_t>(selection_)] : nullptr;
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return compare(rows_[a].data, rows_[b].data) < 0; });
+    // A comparison may put either of two equal rows first (negative both ways); a row
+    // goes before another only when the reverse does not say so too, which keeps the
+    // ordering strict and such rows in their present order.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return compare(rows_[a].data, rows_[b].data) < 0 && compare(rows_[b].data, rows_[a].data) >= 0;
+    });
     std::vector<Row> sorted;
     sorted.reserve(rows_.size());
     int newSelection = -1;

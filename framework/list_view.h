@@ -69,11 +69,19 @@ class ListView : public Control {
   /// A key press as the user would give it: sends kLvnKeyDown.
   void pressKey(int virtualKey);
 
-  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first. The selection follows its row.
+  /// Sorts the rows: `compare(dataA, dataB)` below 0 puts A first, unless
+  /// `compare(dataB, dataA)` is below 0 as well: such rows keep their order. The selection
+  /// follows its row.
   void sort(const std::function<int(uintptr_t, uintptr_t)>& compare);
   /// Suspends drawing (false) and resumes it (true).
   void setRedraw(bool on);
   bool redraw() const { return redraw_; }
+
+  /// The tip shown at `client` (pixels of the rows' area): over a row the cell's tip (its
+  /// label tip, else its column's), below the last row the column's own tip, so that a
+  /// column's tip covers its whole span over the list's full height; empty outside every
+  /// column.
+  std::string tipAt(Point client) const;
 
   /// Label tips: a cell whose text is wider than its column shows the whole text as its
   /// tip (where its column has no tip of its own).

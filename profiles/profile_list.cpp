@@ -131,7 +131,7 @@ bool ProfileList::load(AdapterEntry& a) {
   return current;
 }
 
-bool ProfileList::readRows(AdapterEntry& a, std::string& active) {
+bool ProfileList::readRows(AdapterEntry& a, const std::string& active) {
   const OpenKey root(ports_.registry, {}, platform::KEY_READ);
   if (!root.isOpen()) return true;
   bool current = true;
@@ -283,6 +283,9 @@ void ProfileList::deleteRow(int row) {
   ports_.list.deleteRow(row);
   entries_.erase(entries_.begin() + row);
   ++generation_;
+  // The list sends no item change for a deleted row: with the selection gone, the row
+  // buttons go too.
+  if (page_ != nullptr && ports_.list.selection() < 0) page_->enableRowButtons(RowButtons{});
 }
 
 void ProfileList::remove() {

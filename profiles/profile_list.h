@@ -203,10 +203,8 @@ class ProfileList {
   static void armSwitchTimerSoon(AdapterEntry& a, uint32_t now);
 
  private:
-  struct Listed;
   void clearRows();
-  bool readRows(AdapterEntry& a, std::string& activeName);
-  void appendRow(std::unique_ptr<ProfileListEntry> entry);
+  bool readRows(AdapterEntry& a, const std::string& activeName);
   void fillRow(int row, const ProfileListEntry& e);
   void showLines(AdapterEntry& a);
   void move(int from, int to);

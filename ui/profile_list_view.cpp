@@ -26,19 +26,9 @@ constexpr int kSignalWidth = 65;
 constexpr int kIpTypeWidth = 75;
 constexpr int kIpAddressWidth = 145;
 
-// Byte offsets of the fields read in one scan entry (NDIS_WLAN_BSSID).
-constexpr size_t kEntryLength = 0;
-constexpr size_t kEntrySsidLength = 12;
-constexpr size_t kEntrySsid = 16;
-constexpr size_t kEntryRssi = 52;
-constexpr size_t kEntryNetworkType = 56;
-constexpr size_t kEntryInfrastructure = 92;
-constexpr size_t kEntryFieldsEnd = 96;
-constexpr size_t kBytesPerAnnouncedEntry = 100;
-
-uint32_t dwordAt(std::span<const uint8_t> bytes, size_t at) {
+uint32_t countOf(std::span<const uint8_t> reply) {
   uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 4);
+  std::memcpy(&v, reply.data(), 4);
   return v;
 }
 
@@ -51,34 +41,18 @@ int signalImage(int32_t rssiDbm) {
   return img::kSignalStrongest - k;
 }
 
-std::optional<std::vector<ScanEntry>> readScanReply(std::span<const uint8_t> reply) {
+std::optional<std::vector<driver::BssidItem>> readScanReply(std::span<const uint8_t> reply) {
   if (reply.size() < 4) return std::nullopt;
-  const uint32_t count = dwordAt(reply, 0);
-  if (count == 0 || (reply.size() - 4) / kBytesPerAnnouncedEntry < count) return std::nullopt;
-  std::vector<ScanEntry> out;
-  size_t at = 4;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (reply.size() - at < kEntryFieldsEnd) break;
-    const uint32_t length = dwordAt(reply, at + kEntryLength);
-    if (length < kEntryFieldsEnd || length > reply.size() - at) break;
-    const std::span<const uint8_t> e = reply.subspan(at, length);
-    ScanEntry s;
-    const uint32_t ssidLength = std::min<uint32_t>(dwordAt(e, kEntrySsidLength), 32);
-    s.ssid.assign(reinterpret_cast<const char*>(e.data() + kEntrySsid), ssidLength);
-    s.rssi = static_cast<int32_t>(dwordAt(e, kEntryRssi));
-    s.networkType = dwordAt(e, kEntryNetworkType);
-    s.infrastructureMode = dwordAt(e, kEntryInfrastructure);
-    out.push_back(std::move(s));
-    at += length;
-  }
-  return out;
+  const uint32_t count = countOf(reply);
+  if (count == 0 || (reply.size() - 4) / driver::BssidList::kMinBytesPerItem < count) return std::nullopt;
+  return driver::BssidList::parse(reply);
 }
 
 std::vector<int> signalImages(const std::vector<const profiles::ProfileListEntry*>& rows,
-                              const std::vector<ScanEntry>& entries) {
+                              const std::vector<driver::BssidItem>& entries) {
   std::vector<int> images(rows.size(), img::kBlank);
   std::vector<bool> settled(rows.size(), false);
-  for (const ScanEntry& s : entries) {
+  for (const driver::BssidItem& s : entries) {
     for (size_t i = 0; i < rows.size(); ++i) {
       if (settled[i]) continue;
       const profiles::ProfileListEntry& r = *rows[i];
@@ -225,7 +199,9 @@ void ProfileListView::setAutoSwitch(bool on) {
 
 void ProfileListView::refreshSignalColumn() {
   AdapterEntry* a = ports_.currentAdapter.load();
-  if (a == nullptr || rows_ == nullptr || !ports_.queryScanList) return;
+  // Only a wireless adapter's rows have a signal column (a wired list's column 5 is
+  // its IP address).
+  if (a == nullptr || a->wireless == 0 || rows_ == nullptr || !ports_.queryScanList) return;
   if (!ports_.listLock.tryEnter()) return;
   std::vector<int> images;
   uint64_t generation = 0;
@@ -252,7 +228,7 @@ void ProfileListView::refreshSignalColumn() {
 
 void ProfileListView::applySignalImages(uint64_t generation, const std::vector<int>& images) {
   platform::CriticalSectionLock lock(ports_.listLock);
-  if (rows_ == nullptr || rows_->generation() != generation) return;
+  if (rows_ == nullptr || rows_->generation() != generation || wiredColumns_) return;
   framework::ListView& list = ports_.list;
   const int column = signalColumn();
   list.setRedraw(false);

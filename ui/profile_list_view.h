@@ -13,6 +13,7 @@
 
 #include "app/message_catalogue.h"
 #include "app/program_options.h"
+#include "driver/bssid_list.h"
 #include "framework/control.h"
 #include "framework/list_view.h"
 #include "framework/resources.h"
@@ -47,20 +48,11 @@ inline constexpr int kImageColumnWidth = 22;
 /// less for each of -50, -60, -70, -80 dBm not reached, 8 below -80 dBm.
 int signalImage(int32_t rssiDbm);
 
-/// One scan entry as the signal column reads it.
-struct ScanEntry {
-  std::string ssid;
-  int32_t rssi = 0;
-  uint32_t networkType = 0;
-  uint32_t infrastructureMode = 0;  ///< 0 ad hoc, 1 infrastructure
-};
-
 /// Reads the scan list reply (OID_802_11_BSSID_LIST) for the signal column: nothing
 /// when the reply is too short for a count, announces no entry, or holds fewer than
 /// 100 bytes per announced entry after the count (the column stays as it was); else
-/// the entries the walk reaches (bounds-checked: an entry shorter than the fields read
-/// or running past the reply ends it).
-std::optional<std::vector<ScanEntry>> readScanReply(std::span<const uint8_t> reply);
+/// the entries the bounds-checked walk reaches (driver::BssidList), maybe none.
+std::optional<std::vector<driver::BssidItem>> readScanReply(std::span<const uint8_t> reply);
 
 /// The signal picture of each of `rows` (in row order) for the scan `entries`:
 /// kBlank for a row no entry matches. Rows that are wired, unsupported or build an ad
@@ -69,7 +61,7 @@ std::optional<std::vector<ScanEntry>> readScanReply(std::span<const uint8_t> rep
 /// network type equals the row's band and its mode agrees with the row's ad hoc flag
 /// (ad hoc row with mode 0, other rows with mode 1); the first matching entry wins.
 std::vector<int> signalImages(const std::vector<const profiles::ProfileListEntry*>& rows,
-                              const std::vector<ScanEntry>& entries);
+                              const std::vector<driver::BssidItem>& entries);
 
 class ProfileListView final : public profiles::ListColumns {
  public:

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -197,6 +198,55 @@ TEST_F(ControlsTest, ListViewRowsCellsSelectionAndSorting) {
   EXPECT_TRUE(list->deleteRow(0));
   EXPECT_EQ(list->rowCount(), 2);
   EXPECT_FALSE(list->setCell(5, 0, "x"));
+}
+
+TEST_F(ControlsTest, ListViewLabelTipsShowCutTextsAndScrollingBringsARowIntoView) {
+  auto* list = form_.controlAs<ListView>(1009);
+  list->insertColumn(0, "Name", 60);
+  list->insertColumn(1, "Kind", 60);
+  list->setColumnTip(1, "kind of network");
+  for (int i = 0; i < 40; ++i) {
+    const int row = list->insertRow(-1, i == 0 ? "A name far too long for its column" : "Cafe");
+    list->setCell(row, 1, "A kind far too long for its column");
+  }
+  auto* tree = dynamic_cast<QTreeWidget*>(list->widget());
+  ASSERT_NE(tree, nullptr);
+  auto tip = [&](int row, int column) { return tree->topLevelItem(row)->toolTip(column).toStdString(); };
+  EXPECT_EQ(tip(0, 0), "");  // off by default
+  list->setLabelTips(true);
+  EXPECT_EQ(tip(0, 0), "A name far too long for its column");
+  EXPECT_EQ(tip(1, 0), "");                 // fits
+  EXPECT_EQ(tip(0, 1), "kind of network");  // the column's own tip wins
+  list->setColumnWidth(0, 400);
+  EXPECT_EQ(tip(0, 0), "");  // fits now
+  EXPECT_NE(form_.controlState(1009).find(" labeltips"), std::string::npos);
+
+  // A column's tip covers its span over the full height, below the last row too.
+  list->deleteAllRows();
+  list->insertRow(0, "Cafe");
+  const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+  EXPECT_EQ(list->tipAt(Point{first.left() + 2, first.center().y()}), "");
+  EXPECT_EQ(list->tipAt(Point{410, first.center().y()}), "kind of network");
+  EXPECT_EQ(list->tipAt(Point{410, first.bottom() + 40}), "kind of network");
+  EXPECT_EQ(list->tipAt(Point{10000, first.center().y()}), "");
+  for (int i = 1; i < 40; ++i) list->insertRow(-1, "Cafe");
+
+  EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+  list->ensureVisible(39);
+  EXPECT_GT(tree->verticalScrollBar()->value(), 0);
+  const QRect shown = tree->visualItemRect(tree->topLevelItem(39));
+  EXPECT_TRUE(tree->viewport()->rect().intersects(shown));
+}
+
+TEST_F(ControlsTest, ListViewSortKeepsRowsTheComparisonPutsFirstBothWays) {
+  auto* list = form_.controlAs<ListView>(1009);
+  list->insertColumn(0, "Name", 100);
+  // Data: tens are the key; equal keys compare as -1 both ways, as "keep the left one first".
+  for (const uintptr_t data : {31u, 10u, 32u, 11u, 20u, 33u, 12u}) list->insertRow(-1, std::to_string(data), -1, data);
+  list->sort([](uintptr_t a, uintptr_t b) { return a / 10 > b / 10 ? 1 : -1; });
+  std::string order;
+  for (int r = 0; r < list->rowCount(); ++r) order += list->cellText(r, 0) + " ";
+  EXPECT_EQ(order, "10 11 12 20 31 32 33 ");
 }
 
 TEST_F(ControlsTest, ListViewCellPainterDrawsCellsItself) {
