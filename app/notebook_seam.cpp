@@ -31,6 +31,26 @@ bool readable(const std::string& path, std::string* why) {
   return true;
 }
 
+// A window action of the timeline as the window driver takes it.
+framework::DriveAction driveActionOf(const sim::TimelineEvent& e) {
+  framework::DriveAction a;
+  a.kind = framework::driveKindOf(e.action).value_or(framework::DriveKind::TraceControls);
+  a.target.title = e.window;
+  a.target.className = e.windowClass;
+  a.target.page = e.page;
+  a.control = static_cast<int>(e.control);
+  a.text = e.text;
+  a.append = e.append;
+  if (e.index) a.index = static_cast<int>(*e.index);
+  a.item = e.item;
+  a.on = e.on;
+  a.command = static_cast<int>(e.command);
+  a.button = e.button == "right"    ? framework::TrayButton::Right
+             : e.button == "double" ? framework::TrayButton::Double
+                                    : framework::TrayButton::Left;
+  return a;
+}
+
 }  // namespace
 
 NotebookSeam::~NotebookSeam() { release(); }
@@ -85,6 +105,9 @@ bool NotebookSeam::load(const framework::RunnerOptions& options, platform::Clock
 void NotebookSeam::start(framework::RunContext& context) {
   framework::ScreenshotRequests* shots = &context.screenshots;
   notebook_->changes().setScreenshotHook([shots](const std::string& label) { shots->requestScreenshot(label); });
+  framework::WindowActions* actions = &context.actions;
+  notebook_->changes().setWindowActionHook(
+      [actions](const sim::TimelineEvent& e) { actions->requestAction(driveActionOf(e)); });
   notebook_->startTimeline();
 }
 
@@ -97,7 +120,9 @@ uint64_t NotebookSeam::timelineLengthMs() const {
 }
 
 void NotebookSeam::stop() {
-  if (notebook_) notebook_->changes().setScreenshotHook(nullptr);
+  if (!notebook_) return;
+  notebook_->changes().setScreenshotHook(nullptr);
+  notebook_->changes().setWindowActionHook(nullptr);
 }
 
 void NotebookSeam::release() {

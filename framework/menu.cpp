@@ -152,11 +152,27 @@ void Menu::fill(QMenu& menu, const std::function<void(int)>& chosen) const {
   }
 }
 
+int MenuTracker::scriptedChoice(const Menu& popup, int command) {
+  const Menu::Item* item = popup.findCommand(command);
+  if (item == nullptr) {
+    app_.traceLine("menu", "command " + std::to_string(command) + " is not in the menu");
+    return 0;
+  }
+  if (item->grayed) {
+    app_.traceLine("menu", "command " + std::to_string(command) + " is grayed");
+    return 0;
+  }
+  return command;
+}
+
 int MenuTracker::trackPopup(const Menu& popup, Point screen, Window& owner) {
   return app_.call([&] {
     app_.traceLine("menu", "popup " + popup.describe());
     int command = 0;
-    if (chooser_) {
+    if (next_) {
+      command = scriptedChoice(popup, *next_);
+      next_.reset();
+    } else if (chooser_) {
       command = chooser_->choose(popup);
     } else {
       QMenu menu(owner.widget());

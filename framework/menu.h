@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,16 @@ class MenuTracker {
   int trackPopup(const Menu& popup, Point screen, Window& owner);
   /// A chooser for scripted runs (not owned; null: the user chooses).
   void setChooser(MenuChooser* chooser) { chooser_ = chooser; }
+  /// Chooses `command` from the next pop-up tracked, before the chooser or the user
+  /// (user-interface thread). A command the pop-up lacks or has grayed is not chosen and
+  /// the trace says so; the pick is used up either way.
+  void chooseNext(int command) { next_ = command; }
 
  private:
+  int scriptedChoice(const Menu& popup, int command);
   Application& app_;
   MenuChooser* chooser_ = nullptr;
+  std::optional<int> next_;
 };
 
 }  // namespace qrv::framework

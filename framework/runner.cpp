@@ -36,6 +36,15 @@ void Runner::requestScreenshot(const std::string& label) {
   app_->postCall([this, label] { takeScreenshots(label); });
 }
 
+void Runner::attach(Application* app) {
+  app_ = app;
+  driver_ = app ? std::make_unique<WindowDriver>(*app) : nullptr;
+}
+
+void Runner::requestAction(const DriveAction& action) {
+  if (driver_) driver_->requestAction(action);
+}
+
 std::vector<std::string> Runner::takeScreenshots(const std::string& label) {
   std::vector<std::string> files;
   if (!app_ || options_.screenshotsDir.empty()) return files;
@@ -231,7 +240,7 @@ int Runner::main(int argc, char** argv, RunnerProgram& program, ScenarioSeam* se
   Runner runner(o);
   runner.attach(&app);
   const std::vector<std::string> arguments(argv, argv + argc);
-  RunContext context{o, arguments, *run.clock, *run.trace, app, runner};
+  RunContext context{o, arguments, *run.clock, *run.trace, app, runner, runner};
 
   if (!program.start(context)) {
     std::fprintf(stderr, "%s: the program did not start\n", argv[0]);

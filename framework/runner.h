@@ -14,6 +14,7 @@
 #include "framework/message_box.h"
 #include "framework/resources.h"
 #include "framework/runner_options.h"
+#include "framework/window_driver.h"
 
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ struct RunContext {
   platform::Trace& trace;
   Application& app;
   ScreenshotRequests& screenshots;
+  /// Does what a user does to the windows (a timeline's window actions); any thread.
+  WindowActions& actions;
 };
 
 /// Where the scenario (the simulated notebook) meets the run. The program supplies it.
@@ -84,7 +87,7 @@ class RunnerProgram {
   virtual std::string usage() const { return ""; }
 };
 
-class Runner final : public ScreenshotRequests {
+class Runner final : public ScreenshotRequests, public WindowActions {
  public:
   /// The whole run: takes the runner's options off argv, sets Qt's platform, makes the
   /// clock, the trace, the QApplication and the Application, runs `program` (with
@@ -99,17 +102,20 @@ class Runner final : public ScreenshotRequests {
 
   explicit Runner(const RunnerOptions& options) : options_(options) {}
   void requestScreenshot(const std::string& label) override;
+  /// Queues a window action for the user-interface thread (WindowDriver).
+  void requestAction(const DriveAction& action) override;
   /// Writes a picture of every visible top-level window to the screenshots directory now
   /// (user-interface thread) and traces it; returns the files written.
   std::vector<std::string> takeScreenshots(const std::string& label);
   /// The Application of the run (set by main).
-  void attach(Application* app) { app_ = app; }
+  void attach(Application* app);
   /// How many screenshot requests were served so far.
   int screenshotsTaken() const { return shots_; }
 
  private:
   const RunnerOptions& options_;
   Application* app_ = nullptr;
+  std::unique_ptr<WindowDriver> driver_;
   int shots_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/sessions.h"
 #include "sim/scenario.h"
+#include "sim/scenario_checks.h"
 
 namespace qrv::sim {
 
@@ -158,9 +159,24 @@ void NotebookChanges::setScreenshotHook(std::function<void(const std::string&)> 
   screenshotHook_ = std::move(hook);
 }
 
+void NotebookChanges::windowAction(const TimelineEvent& e) {
+  std::function<void(const TimelineEvent&)> hook;
+  {
+    std::lock_guard lk(hookMutex_);
+    hook = windowHook_;
+  }
+  if (hook) hook(e);
+}
+
+void NotebookChanges::setWindowActionHook(std::function<void(const TimelineEvent&)> hook) {
+  std::lock_guard lk(hookMutex_);
+  windowHook_ = std::move(hook);
+}
+
 bool NotebookChanges::apply(const TimelineEvent& e) {
   const std::string& a = e.action;
   if (a == "screenshot") return requestScreenshot(e.label), true;
+  if (isWindowAction(a)) return windowAction(e), true;
   if (a == "plug") return plugCable(e.adapter, e.segment);
   if (a == "unplug") return unplugCable(e.adapter);
   if (a == "add_adapter") return addAdapter(e.adapter);

@@ -58,6 +58,11 @@ class NotebookChanges {
   void requestScreenshot(const std::string& label);
   /// Sets who takes the pictures (any thread; null: nobody).
   void setScreenshotHook(std::function<void(const std::string&)> hook);
+  /// Hands a window action of the timeline (click, type, ...) to whoever drives the
+  /// program's windows; nothing happens until a hook is set.
+  void windowAction(const TimelineEvent& e);
+  /// Sets who drives the windows (any thread; null: nobody).
+  void setWindowActionHook(std::function<void(const TimelineEvent&)> hook);
 
   /// Carries out one timeline event.
   bool apply(const TimelineEvent& e);
@@ -72,6 +77,7 @@ class NotebookChanges {
   SimBindingOrder& binding_;
   std::mutex hookMutex_;
   std::function<void(const std::string&)> screenshotHook_;
+  std::function<void(const TimelineEvent&)> windowHook_;
 };
 
 }  // namespace qrv::sim

@@ -157,6 +157,17 @@ struct TimelineEvent {
   std::string holder;
   uint32_t forMs = 0;
   std::string label;  ///< screenshot: the pictures' label
+  // The window actions (isWindowAction): what a user does to the program's windows.
+  std::optional<std::string> window;  ///< the window's exact title
+  std::string windowClass;            ///< the window's class
+  std::string page;                   ///< the run-time class of a page inside it
+  uint32_t control = 0;               ///< a control's id
+  std::string text;                   ///< type: what is typed
+  bool append = false;                ///< type: after the present text
+  std::optional<uint32_t> index;      ///< pick: the item or row number
+  std::optional<std::string> item;    ///< pick: the item's text
+  uint32_t command = 0;               ///< menu, tray_menu: the command id
+  std::string button = "left";        ///< tray_click: left, double or right
   uint32_t line = 0;  ///< where it was given
 };
 

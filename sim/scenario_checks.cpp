@@ -45,6 +45,43 @@ constexpr ActionNeeds kActions[] = {
     {"screenshot", false, false, false},
 };
 
+// The window actions: which keys each needs besides `at_ms`.
+struct WindowActionNeeds {
+  const char* name;
+  bool window;   ///< `window`, `class` or `page`
+  bool control;
+  bool command;
+};
+
+constexpr WindowActionNeeds kWindowActions[] = {
+    {"click", true, true, false},   {"type", true, true, false},     {"pick", true, true, false},
+    {"check", true, true, false},   {"enter", true, false, false},   {"escape", true, false, false},
+    {"menu", true, false, true},    {"tray_click", false, false, false}, {"tray_menu", false, false, true},
+    {"trace_controls", true, false, false},
+};
+
+const WindowActionNeeds* windowNeedsOf(std::string_view action) {
+  for (const WindowActionNeeds& a : kWindowActions) {
+    if (action == a.name) return &a;
+  }
+  return nullptr;
+}
+
+void checkWindowAction(TomlFields& f, const TimelineEvent& e, const WindowActionNeeds& needs) {
+  if (needs.window && !e.window && e.windowClass.empty() && e.page.empty()) {
+    f.fail("window", "missing: \"" + e.action + "\" needs a window, class or page");
+  }
+  if (needs.control) f.require("control");
+  if (needs.command) f.require("command");
+  if (e.action == "type") f.require("text");
+  if (e.action == "pick" && e.index.has_value() == e.item.has_value()) {
+    f.fail("index", "\"pick\" needs either index or item");
+  }
+  if (e.button != "left" && e.button != "double" && e.button != "right") {
+    f.fail("button", "expected left, double or right");
+  }
+}
+
 const ActionNeeds* needsOf(std::string_view action) {
   for (const ActionNeeds& a : kActions) {
     if (action == a.name) return &a;
@@ -73,7 +110,9 @@ bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool isKnownAction(std::string_view action) { return needsOf(action) != nullptr; }
+bool isKnownAction(std::string_view action) { return needsOf(action) != nullptr || windowNeedsOf(action) != nullptr; }
+
+bool isWindowAction(std::string_view action) { return windowNeedsOf(action) != nullptr; }
 
 const AdapterSetup* findAdapter(const Scenario& s, std::string_view id) {
   for (const AdapterSetup& a : s.adapters) {
@@ -134,6 +173,10 @@ void checkBinding(TomlFields& f, const Scenario& s, const ScenarioNames& names) 
 
 void checkEvent(TomlFields& f, const Scenario& s, const ScenarioNames& names) {
   const TimelineEvent& e = s.timeline.back();
+  if (const WindowActionNeeds* window = windowNeedsOf(e.action)) {
+    checkWindowAction(f, e, *window);
+    return;
+  }
   const ActionNeeds* needs = needsOf(e.action);
   if (needs == nullptr) {
     f.fail("action", "unknown action \"" + e.action + "\"");

@@ -18,6 +18,9 @@ bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out);
 
 /// The timeline actions and what each needs, for the checks and the documentation.
 bool isKnownAction(std::string_view action);
+/// The actions that work on the program's windows as a user does (click, type, pick,
+/// check, enter, escape, menu, tray_click, tray_menu, trace_controls).
+bool isWindowAction(std::string_view action);
 
 /// The names of what a load has read so far, so that each check looks a name up in
 /// constant time and a whole load stays linear in the scenario's size.

@@ -203,6 +203,20 @@ void readBinding(TomlFields& f, BindingSetup& b) {
   f.u32("lock_release_ms", b.lockReleaseMs);
 }
 
+// The keys of the actions that work on the program's windows.
+void readWindowAction(TomlFields& f, TimelineEvent& e) {
+  if (f.has("window")) f.text("window", e.window.emplace(), 255);
+  f.text("class", e.windowClass, 255);
+  f.text("page", e.page, 255);
+  f.u32("control", e.control, 1, 0xFFFF);
+  f.text("text", e.text, 4096);
+  f.boolean("append", e.append);
+  if (f.has("index")) f.u32("index", e.index.emplace(), 0, 0x7FFFFFFF);
+  if (f.has("item")) f.text("item", e.item.emplace(), 1024);
+  f.u32("command", e.command, 1, 0xFFFF);
+  f.text("button", e.button, 16);
+}
+
 void readEvent(TomlFields& f, TimelineEvent& e) {
   f.require("at_ms");
   f.require("action");
@@ -219,6 +233,7 @@ void readEvent(TomlFields& f, TimelineEvent& e) {
   f.text("holder", e.holder, 255);
   f.text("label", e.label, 64);
   f.u32("for_ms", e.forMs);
+  readWindowAction(f, e);
 }
 
 // Read so that every name is known before something refers to it: segments, then the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,76 @@ TEST_F(ProgramRun, TheSystemsWirelessServiceIsTakenOverOrLeftAsItStands) {
     fs::remove_all(machine_);
     fs::create_directories(machine_);
   }
+}
+
+// The lines of some channels, in order, with their times.
+std::vector<std::string> channelLines(const std::string& trace, const std::vector<std::string>& channels) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < trace.size()) {
+    size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    for (const std::string& c : channels) {
+      if (line.find(" " + c + ": ") != std::string::npos && line.find(" " + c + ": ") < 14) out.push_back(line);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST_F(ProgramRun, TheTimelineDrivesTheWindowsAsAUserDoes) {
+  std::string trace;
+  ASSERT_EQ(headless("driving_the_windows.toml", 7.5, trace), 0) << trace;
+  // What the pages show is their own business (their tests read it); here the page is read
+  // and a box ticked on it shows so.
+  std::vector<std::string> got;
+  bool inPage = false;
+  for (const std::string& line : channelLines(trace, {"drive", "controls", "window", "menu"})) {
+    const bool controls = line.find(" controls: ") != std::string::npos;
+    if (!controls) {
+      inPage = false;
+    } else if (line.find(" page ") != std::string::npos) {
+      inPage = true;  // a page's first line
+    } else if (inPage && line.find("check 1212 ") == std::string::npos) {
+      continue;
+    }
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "       0.000 window: show QRV3MainFrame \"Quorvane\"",
+                     "       1.000 drive: menu QRV3MainFrame \"Quorvane\" command 57664 \"About Quorvane(&A)\"",
+                     "       1.000 window: show #32770 \"About Quorvane\"",
+                     "       1.500 controls: #32770 \"About Quorvane\"",
+                     "       1.500 controls: picture 1080 \"\" image=129",
+                     "       1.500 controls: static 1075 \"Quorvane\" slide 3 colour 189,0,96",
+                     "       1.500 controls: static 1076 \"(3.0107.0216.01)\" slide 3 colour 96,0,189",
+                     "       1.500 controls: static 1077 \"Brenlow Electronics ©\" slide 3 colour 189,0,0",
+                     "       1.500 controls: static 1081 \"All rights reserved.\"",
+                     "       1.500 controls: button 1 \"Close\" default",
+                     "       1.600 drive: menu QRV3MainFrame \"Quorvane\" command 57664: refused, the window is disabled",
+                     "       2.000 drive: escape #32770 \"About Quorvane\": to button 1",
+                     "       2.000 window: hide #32770 \"About Quorvane\"",
+                     "       3.000 drive: tray menu command 57664: right-click icon 167",
+                     "       3.000 menu: popup About Quorvane(&A)=57664, -, Open Quorvane(&O)=32776, Activate Quorvane(&S)=32775, "
+                     "-, Exit(&X)=32773",
+                     "       3.000 menu: chosen 57664",
+                     "       3.000 window: show #32770 \"About Quorvane\"",
+                     "       3.500 drive: click #32770 \"About Quorvane\" button 1",
+                     "       3.500 window: hide #32770 \"About Quorvane\"",
+                     "       4.000 drive: tray click icon 167",
+                     "       4.000 window: hide QRV3MainFrame \"Quorvane\"",
+                     "       4.500 drive: tray click icon 167",
+                     "       4.500 window: show QRV3MainFrame \"Quorvane\"",
+                     "       5.000 controls: QRV3MainFrame \"Quorvane\" page CQRV3View",
+                     "       5.500 drive: menu QRV3MainFrame \"Quorvane\" command 32777 \"Setting(&S)\"",
+                     "       6.000 drive: check QRV3MainFrame \"Quorvane\" page QRV3Option check 1212: ticked",
+                     "       6.100 controls: QRV3MainFrame \"Quorvane\" page QRV3Option",
+                     "       6.100 controls: check 1212 \"Enable 802.3 Network checking\" checked",
+                     "       6.500 drive: click QRV3MainFrame \"Quorvane\" page QRV3Option button 1241",
+                     "       7.000 drive: click QRV3MainFrame \"Quorvane\" page QRV3Option button 1241: refused, hidden",
+                     "       7.500 window: hide QRV3MainFrame \"Quorvane\"",
+                 }));
 }
 
 TEST_F(ProgramRun, AutostartFlagKeepsTheFrameHidden) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -37,6 +38,21 @@ TEST(ScenarioParser, ErrorsNameFileLineAndKey) {
       {"[[timeline]]\nat_ms = 5\naction = \"unplug\"\nadapter = \"ghost\"\n", "t.toml:4: key 'timeline[0].adapter': no adapter with id \"ghost\""},
       {"[[timeline]]\naction = \"lock\"\n", "t.toml:1: key 'timeline[0].at_ms': missing"},
       {"[binding]\norder = [\"ghost\"]\n", "t.toml:2: key 'binding.order': no adapter with id \"ghost\""},
+      // The window actions: what each needs and the shapes of their keys.
+      {"[[timeline]]\nat_ms = 5\naction = \"click\"\ncontrol = 1\n",
+       "t.toml:1: key 'timeline[0].window': missing: \"click\" needs a window, class or page"},
+      {"[[timeline]]\nat_ms = 5\naction = \"click\"\nwindow = \"About\"\n", "t.toml:1: key 'timeline[0].control': missing"},
+      {"[[timeline]]\nat_ms = 5\naction = \"click\"\npage = \"V\"\ncontrol = 70000\n",
+       "t.toml:5: key 'timeline[0].control': expected a whole number from 1 to 65535"},
+      {"[[timeline]]\nat_ms = 5\naction = \"type\"\nclass = \"C\"\ncontrol = 3\n", "t.toml:1: key 'timeline[0].text': missing"},
+      {"[[timeline]]\nat_ms = 5\naction = \"pick\"\nclass = \"C\"\ncontrol = 3\n",
+       "t.toml:1: key 'timeline[0].index': \"pick\" needs either index or item"},
+      {"[[timeline]]\nat_ms = 5\naction = \"pick\"\nclass = \"C\"\ncontrol = 3\nindex = 0\nitem = \"x\"\n",
+       "t.toml:6: key 'timeline[0].index': \"pick\" needs either index or item"},
+      {"[[timeline]]\nat_ms = 5\naction = \"menu\"\nclass = \"C\"\n", "t.toml:1: key 'timeline[0].command': missing"},
+      {"[[timeline]]\nat_ms = 5\naction = \"tray_click\"\nbutton = \"middle\"\n",
+       "t.toml:4: key 'timeline[0].button': expected left, double or right"},
+      {"[[timeline]]\nat_ms = 5\naction = \"enter\"\nwindow = 7\n", "t.toml:4: key 'timeline[0].window': expected a text"},
       {"[machine\nadmin = true\n", "t.toml:1: "},
       {"seed = 1\n\xEF\xBA\xBF = 2\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
       {"seed = 1\n[\x06machine]\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
@@ -162,6 +178,54 @@ TEST(ScenarioParser, ReadsValuesAndDefaults) {
   EXPECT_FALSE(s.services.wzcRunning);
   EXPECT_TRUE(s.machine.admin);
   EXPECT_EQ(s.driver.version, "3.02");
+}
+
+TEST(Scenarios, WindowActionsReachTheirHookWithTheirKeysInTimelineOrder) {
+  Notebook n(R"(
+[[timeline]]
+at_ms = 2000
+action = "type"
+window = "Profile"
+page = "CEditView"
+control = 1002
+text = "Home"
+append = true
+[[timeline]]
+at_ms = 1000
+action = "pick"
+class = "#32770"
+control = 1008
+item = "무선 LAN"
+[[timeline]]
+at_ms = 3000
+action = "tray_menu"
+command = 57664
+[[timeline]]
+at_ms = 3000
+action = "check"
+window = ""
+control = 1004
+on = false
+)");
+  std::mutex mutex;
+  std::vector<std::string> got;
+  n.nb().changes().setWindowActionHook([&](const TimelineEvent& e) {
+    std::lock_guard lock(mutex);
+    got.push_back(std::to_string(n.clock.monotonicMs()) + " " + e.action + " window=" + e.window.value_or("(any)") +
+                  " class=" + e.windowClass + " page=" + e.page + " control=" + std::to_string(e.control) + " text=" +
+                  e.text + (e.append ? " append" : "") + " index=" + (e.index ? std::to_string(*e.index) : "-") +
+                  " item=" + e.item.value_or("-") + " on=" + (e.on ? "1" : "0") + " command=" +
+                  std::to_string(e.command) + " button=" + e.button);
+  });
+  n.run(5000);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "1000 pick window=(any) class=#32770 page= control=1008 text= index=- item=무선 LAN on=1 command=0 button=left",
+                     "2000 type window=Profile class= page=CEditView control=1002 text=Home append index=- item=- on=1 command=0 button=left",
+                     "3000 tray_menu window=(any) class= page= control=0 text= index=- item=- on=1 command=57664 button=left",
+                     "3000 check window= class= page= control=1004 text= index=- item=- on=0 command=0 button=left",
+                 }));
+  EXPECT_FALSE(n.traced("nothing to change"));
 }
 
 TEST(Scenarios, EveryScenarioOfTheTreeLoadsAndRunsAMinute) {
