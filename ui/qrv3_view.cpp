@@ -404,6 +404,7 @@ void CQRV3View::OnSessionChange(uint32_t event) {
       break;
     case platform::kWtsSessionLock:
       deviceSelectorEnabled_ = false;
+      surface_.enable(page_id::kDeviceCombo, false);
       engine_.runEvent.reset();
       context_.driver.closeDevice();
       context_.app.traceLine("driver", "closed (session locked)");
@@ -424,6 +425,7 @@ void CQRV3View::onUnlock() {
   if (auto binding = context_.driver.bindingChangeEvent()) binding->set();
   engine_.runEvent.set();
   deviceSelectorEnabled_ = true;
+  surface_.enable(page_id::kDeviceCombo, true);
 }
 
 void CQRV3View::onDestroy() {

@@ -158,9 +158,11 @@ action = "console_connect"
   EXPECT_FALSE(program_->driver().isOpen());
   EXPECT_FALSE(view.runEvent().isSet());
   EXPECT_FALSE(view.deviceSelectorEnabled());
+  EXPECT_NE(view.controlState(1011).find(" disabled"), std::string::npos) << "the device combo is locked too";
   runFor(1000);  // 2.5 s: unlocked
   EXPECT_TRUE(program_->driver().isOpen());
   EXPECT_TRUE(view.runEvent().isSet());
+  EXPECT_EQ(view.controlState(1011).find(" disabled"), std::string::npos);
   runFor(2000);  // 4.5 s: locked after a console disconnect, then unlocked: stays closed
   EXPECT_TRUE(view.consoleDisconnected());
   EXPECT_FALSE(program_->driver().isOpen());
