@@ -189,6 +189,27 @@ TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
   EXPECT_TRUE(tracedContains("page", "editor asked: TCP/IP page"));
 }
 
+TEST_F(MainPageTest, AListWithProfilesOfThePreviousLayoutAsksForTheConversionUnlessItWasDeclined) {
+  ASSERT_EQ(start(pageBook() + R"(
+[[stored.keys]]
+path = "Old home"
+values = [{ name = "nAutoIP", dword = 1 }, { name = "dwWirelessUse", dword = 1 }]
+)"),
+            StartResult::running);
+  // The first fill of the device combo loaded the list; the monitor's poll asks later.
+  EXPECT_TRUE(view().engine().conversionPromptPending.load());
+  runFor(kSettleMs);
+  EXPECT_FALSE(view().engine().conversionPromptPending.load()) << "the poll took the request over";
+  EXPECT_EQ(control<framework::ListView>(kList).rowCount(), 1) << "the current profiles are listed all the same";
+
+  view().engine().conversionDeclined = true;
+  control<framework::ComboBox>(kDeviceCombo).choose(1);
+  control<framework::ComboBox>(kDeviceCombo).choose(0);
+  runFor(10);
+  EXPECT_FALSE(view().engine().conversionPromptPending.load());
+  runFor(kSettleMs);
+}
+
 TEST_F(MainPageTest, TheSchemeSpinWrapsBothWaysAndTheOptionFollows) {
   ASSERT_EQ(start(pageBook()), StartResult::running);
   runFor(kSettleMs);
