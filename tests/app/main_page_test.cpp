@@ -210,6 +210,22 @@ values = [{ name = "nAutoIP", dword = 1 }, { name = "dwWirelessUse", dword = 1 }
   runFor(kSettleMs);
 }
 
+TEST_F(MainPageTest, TheRebuildMessageLoadsTheListOfTheShownAdapterAgain) {
+  ASSERT_EQ(start(pageBook()), StartResult::running);
+  runFor(kSettleMs);
+  control<framework::ComboBox>(kDeviceCombo).choose(1);
+  runFor(10);
+  auto& list = control<framework::ListView>(kList);
+  ASSERT_EQ(list.rowCount(), 1);
+  // Another writer takes the wired profile away; the list shows it until it is rebuilt.
+  ASSERT_EQ(registry_->deleteTree(platform::HKEY_USERS, ".DEFAULT\\Software\\Quorvane\\Office LAN"),
+            platform::ERROR_SUCCESS);
+  EXPECT_EQ(list.rowCount(), 1);
+  view().send(ui::kMsgRebuildList);
+  EXPECT_EQ(list.rowCount(), 0);
+  EXPECT_EQ(view().engine().currentAdapter.load(), &program_->adapters().at(1));
+}
+
 TEST_F(MainPageTest, TheSchemeSpinWrapsBothWaysAndTheOptionFollows) {
   ASSERT_EQ(start(pageBook()), StartResult::running);
   runFor(kSettleMs);

@@ -326,6 +326,16 @@ TEST_F(AdapterStatusViewTest, TheStatusTextFollowsWhatThePageCanSay) {
   EXPECT_EQ(surface_.state(kProfileValue), "1024 \"\"");
   EXPECT_EQ(wlan_->profileInEffect, 0u);
 
+  // Hosting an ad hoc network nobody joined yet is no lost network.
+  fresh();
+  wlan_->statusText = catalogue_.text(29);
+  wlan_->profileInEffect = 1;
+  wlan_->constructAdhoc = 1;
+  view_->showAdapterStatus(wlan_);
+  EXPECT_EQ(wlan_->statusText.get(), "In use");
+  EXPECT_EQ(wlan_->profileInEffect, 1u);
+  wlan_->constructAdhoc = 0;
+
   // Unmanaged and not connected: the program says it does not manage the profile.
   fresh();
   options_.exclusiveMode = 0;
