@@ -181,7 +181,7 @@ void MonitorLoop::connectedWireless(AdapterEntry& a, AdapterEntry* shown) {
   a.powerSaving = 0;
   const std::string ssid = a.ssid.get();
   if (a.constructAdhoc != 0 && ssid != a.constructedSsid.get()) a.constructAdhoc = 0;
-  (void)shown;  // the page's adapter status comes with the main page
+  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
   if (!exclusive()) {
     a.constructedSsid = ssid;
     if (ports_.options.ipSupportMode.load() != 0) post(monitor_message::kIpSupport, &a);
@@ -217,7 +217,7 @@ void MonitorLoop::connectedWired(AdapterEntry& a) {
 }
 
 void MonitorLoop::disconnected(AdapterEntry& a, AdapterEntry* shown) {
-  (void)shown;
+  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
   std::string notice;
   if (a.wireless != 0) {
     a.lostTick = ports_.clock.tickCount();
@@ -264,6 +264,10 @@ void MonitorLoop::addressStep(AdapterEntry* shown) {
   if (shown != nullptr && table.indexOf(shown) >= 0) {
     table.refreshAdapterQuick(*shown);
     table.readIpInfo(*shown);
+    if (MonitorPage* page = this->page()) {
+      page->showAdapterStatus(shown);
+      page->showIpLine(shown);
+    }
     if (shown->applying == 0 && shown->wireless == 0) {
       shown->profileName = "";
       send(monitor_message::kRebuildList);
@@ -315,8 +319,10 @@ void MonitorLoop::poll(AdapterEntry* shown) {
 
 void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntry* tray, bool& skipSpeed) {
   if (&a == shown && exclusive() && !ports_.engine.listRebuildEvent.isSet() && a.applying == 0) {
-    // The list's signal column is refreshed with the list itself.
-    if (ports_.engine.rssiPollCounter.fetch_add(1) + 1 >= kSignalRefreshPolls) ports_.engine.rssiPollCounter = 0;
+    if (ports_.engine.rssiPollCounter.fetch_add(1) + 1 >= kSignalRefreshPolls) {
+      ports_.engine.rssiPollCounter = 0;
+      if (MonitorPage* page = this->page()) page->refreshSignalColumn();
+    }
   }
   const std::string name = shortAdapterName(a.description.get());
   if (a.connected != 0) {
@@ -324,6 +330,7 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
       int32_t v = 0;
       std::memcpy(&v, rssi->data(), 4);
       a.rssi = v;
+      if (MonitorPage* page = this->page()) page->drawSignal(v, &a == shown, &a == tray);
     }
     if (&a == tray && ports_.setTrayTip) {
       const std::string profile = a.profileInEffect != 0 ? a.profileName.get() : text(kMsgNotAvailable);
@@ -380,12 +387,14 @@ void MonitorLoop::pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed
   }
 }
 
-void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry*) {
+void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry* shown) {
   auto speed = ports_.driver.queryOid(a.deviceName.get(), driver::kOidGenLinkSpeed);
   if (!speed || speed->size() < 4) return;
   uint32_t v = 0;
   std::memcpy(&v, speed->data(), 4);
-  if (v / 100 != a.linkSpeed) a.linkSpeed = v / 100;
+  if (v / 100 == a.linkSpeed) return;
+  a.linkSpeed = v / 100;
+  if (MonitorPage* page = this->page(); page != nullptr && &a == shown) page->showLinkSpeed(shown);
 }
 
 // ---- User-interface thread

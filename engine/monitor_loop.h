@@ -70,6 +70,21 @@ inline constexpr uint32_t kResumeBackdateMs = 175000;
 /// most 25 characters (of the first 30), followed by "...".
 std::string shortAdapterName(std::string_view name);
 
+/// The main page's parts the monitor keeps current for the adapter shown. The page
+/// implements it; the calls come from the monitor thread (the page hands them to the
+/// user-interface thread).
+class MonitorPage {
+ public:
+  virtual ~MonitorPage() = default;
+  virtual void showAdapterStatus(AdapterEntry* shown) = 0;
+  virtual void showIpLine(AdapterEntry* shown) = 0;
+  virtual void showLinkSpeed(AdapterEntry* shown) = 0;
+  /// The signal gauge (drawn when `draw`) and the tray's signal icon (when `updateTray`).
+  virtual void drawSignal(int dBm, bool draw, bool updateTray) = 0;
+  /// The profile list's signal column.
+  virtual void refreshSignalColumn() = 0;
+};
+
 class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
  public:
   /// What the loop uses; everything referenced must outlive the loop's thread.
@@ -122,6 +137,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void setExclusiveMode();
   /// The page's Disconnect button for wireless adapter `a`.
   void disconnectButton(AdapterEntry& a);
+  /// Attaches the main page (null detaches). Any thread.
+  void attachPage(MonitorPage* page) { page_.store(page); }
 
  private:
   enum Cause { kBinding, kIndication, kAddress, kPoll, kCauses };
@@ -155,7 +172,10 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
     if (ports_.post) ports_.post(offset, a, std::move(text));
   }
 
+  MonitorPage* page() const { return page_.load(); }
+
   Ports ports_;
+  std::atomic<MonitorPage*> page_{nullptr};
   platform::Event stopEvent_;
   std::atomic<bool> started_{false};
   std::shared_ptr<platform::Thread> thread_;

@@ -29,6 +29,7 @@ inline constexpr uint32_t kWmLButtonUp = 0x0202;
 inline constexpr uint32_t kWmLButtonDblClk = 0x0203;
 inline constexpr uint32_t kWmRButtonDown = 0x0204;
 inline constexpr uint32_t kWmRButtonUp = 0x0205;
+inline constexpr uint32_t kWmRButtonDblClk = 0x0206;
 inline constexpr uint32_t kWmPowerBroadcast = 0x0218;
 inline constexpr uint32_t kWmUser = 0x0400;
 /// First number handed out for registered (named) messages.

@@ -74,7 +74,7 @@ class WidgetHost : public Base, public HostBase {
     Base::mouseReleaseEvent(e);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (mouse(0x0203u, e)) return;
+    if (mouse(e->button() == Qt::RightButton ? 0x0206u : 0x0203u, e)) return;
     Base::mouseDoubleClickEvent(e);
   }
   void mouseMoveEvent(QMouseEvent* e) override {

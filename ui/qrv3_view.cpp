@@ -43,6 +43,7 @@ CQRV3View::CQRV3View(Context context)
       engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
+  scheme_.select(context_.options.scheme.load());
 }
 
 void CQRV3View::buildEngine() {
@@ -106,9 +107,14 @@ void CQRV3View::buildEngine() {
         OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
       },
       .matchWiredProfile = [this](AdapterEntry& a) { store_->matchWiredProfile(a); },
-      // The main page and its profile list attach here once they exist.
-      .showAdapterStatus = {},
-      .loadList = {}});
+      .showAdapterStatus = [this](AdapterEntry* a) {
+        if (a != nullptr) showAdapterStatus(*a);
+      },
+      .loadList = [this](AdapterEntry& a) {
+        onPage([this, p = &a] {
+          if (engine_.currentAdapter.load() == p) rebuildList(*p);
+        });
+      }});
   ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{
       .engine = engine_,
       .registry = ports.registry,
@@ -168,11 +174,12 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
   }
   context_.adapters.discover();
   if (context_.options.exclusiveMode != 0) takeOverWirelessAdapters(context_.startedAtLogOn);
-  // The device selector comes with the main page.
   context_.tray.SetTipText(kReadyTip);
   startMonitor();
   engine_.runEvent.set();
   startInitialApplies();
+  attachPage();
+  if (!engine_.deviceListFilled.exchange(true)) fillDeviceCombo();
 }
 
 void CQRV3View::startMonitor() {
@@ -203,7 +210,7 @@ void CQRV3View::startMonitor() {
         if (wireless_) wireless_->restartRadio(a);
       },
       .powerSavingCheck = [this](AdapterEntry& a) { return powerSaving_ && powerSaving_->check(a); },
-      .showManualSwitch = {}});
+      .showManualSwitch = [this] { showManualSwitching(); }});
   monitor_->start();
 }
 
@@ -295,6 +302,7 @@ LResult CQRV3View::onMessage(uint32_t message, WParam wParam, LParam lParam) {
     case kMsgPageSwitch: OnPageSwitch(wParam != 0); return 0;
     case kMsgBindingsChanged: OnBindingsChanged(); return 0;
     case kMsgRebuildList: OnRebuildList(); return 0;
+    case kWmNotify: return lParam != 0 ? onNotify(*reinterpret_cast<const Notification*>(lParam)) : 0;
     default: return FormView::onMessage(message, wParam, lParam);
   }
 }
@@ -453,9 +461,17 @@ void CQRV3View::OnBindingsChanged() {
   }
   AdapterEntry* current = engine_.currentAdapter.load();
   if (current != nullptr && context_.adapters.indexOf(current) < 0) engine_.currentAdapter = nullptr;
+  // The selector starts again at item 0 (no fader while enumerating).
+  engine_.enumerating = true;
+  fillDeviceCombo();
+  engine_.enumerating = false;
 }
 
-void CQRV3View::OnRebuildList() { traceReached(kMsgRebuildList, "rebuild list"); }
+void CQRV3View::OnRebuildList() {
+  if (AdapterEntry* a = engine_.currentAdapter.load(); a != nullptr && context_.adapters.indexOf(a) >= 0) {
+    rebuildList(*a);
+  }
+}
 
 void CQRV3View::OnSessionChange(uint32_t event) {
   if (!context_.isAdmin) return;
@@ -472,6 +488,7 @@ void CQRV3View::OnSessionChange(uint32_t event) {
       break;
     case platform::kWtsSessionLock:
       deviceSelectorEnabled_ = false;
+      surface_.enable(page_id::kDeviceCombo, false);
       engine_.runEvent.reset();
       context_.driver.closeDevice();
       context_.app.traceLine("driver", "closed (session locked)");
@@ -492,9 +509,12 @@ void CQRV3View::onUnlock() {
   if (auto binding = context_.driver.bindingChangeEvent()) binding->set();
   engine_.runEvent.set();
   deviceSelectorEnabled_ = true;
+  surface_.enable(page_id::kDeviceCombo, true);
 }
 
 void CQRV3View::onDestroy() {
+  // The engine's threads stop touching the page before they are stopped.
+  detachPage();
   shutdown();
   FormView::onDestroy();
 }

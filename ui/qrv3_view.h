@@ -8,7 +8,13 @@
 // objects over the program's ports: the profile store (KeyData sealed with the machine
 // key), device priority, wireless control, TCP/IP configuration and the apply worker,
 // which reports each finished apply with WM_USER+1. The initial update starts each
-// adapter's initial profile. The main page's contents come with the main page itself.
+// adapter's initial profile.
+//
+// The view is also the main page (template 101/192): one adapter at a time, picked in
+// the device combo, with its status lines computed by AdapterStatusView, the banner,
+// status icons and signal gauge it paints, the scheme spin, the buttons wired to the
+// engine's actions, and the engine's page interfaces (status lines, apply, wired probe,
+// power saving, device priority).
 
 #include "app/message_catalogue.h"
 #include "app/program_options.h"
@@ -31,8 +37,12 @@
 #include "framework/frame_window.h"
 #include "platform/sessions.h"
 #include "platform/sync.h"
+#include "ui/adapter_status_view.h"
 #include "ui/colour_scheme.h"
+#include "ui/form_status_surface.h"
+#include "ui/page_apply_list.h"
 #include "ui/page_switch.h"
+#include "ui/profile_list_view.h"
 #include "ui/system_tray.h"
 
 #include <memory>
@@ -42,7 +52,15 @@ namespace qrv::ui {
 
 using netconfig::AdapterEntry;
 
-class CQRV3View : public framework::FormView, private platform::SessionListener {
+class CQRV3View : public framework::FormView,
+                  private platform::SessionListener,
+                  private engine::PageLines,
+                  private engine::ApplyPage,
+                  private engine::ProbePage,
+                  private engine::PowerSavingPage,
+                  private netconfig::PriorityPage,
+                  private profiles::ProfileListPage,
+                  private engine::MonitorPage {
  public:
   /// What creation found out about the driver.
   enum class CreateResult { ok, driverMissing, driverVersion, windowFailed };
@@ -108,8 +126,46 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// What a page change tells the view: save the edited profile, put `adapter` back on
   /// its active profile, toggle exclusive mode, show the priority line again.
   void OnPageNotice(PageNotice notice, AdapterEntry* adapter);
-  /// The device selector's state (there is no selector yet: it comes with the main page).
+  /// The device selector's state: cleared while the session is locked.
   bool deviceSelectorEnabled() const { return deviceSelectorEnabled_; }
+
+  // ---- The main page.
+
+  /// The current colour scheme (the option Scheme); pages and dialogs paint with it.
+  const ColourScheme& scheme() const { return scheme_; }
+  /// Empties and fills the device combo from the adapter table, selects item 0 and runs
+  /// onDeviceSelected; with no adapter the no-device page is asked for.
+  void fillDeviceCombo();
+  /// The adapter of the combo's selection becomes the one shown.
+  void onDeviceSelected();
+  /// The whole page for `currentAdapter`, and its pieces (the engine calls them too).
+  void showAdapterStatus();
+  void showIpLine();
+  void showLinkSpeed();
+  void drawStatusIcons();
+  void drawSignal(int dBm, bool draw, bool updateTray) override;
+  /// The status logic over this page (for tests).
+  AdapterStatusView& statusView() { return *status_; }
+  /// The profile list and its view (null without the profile store).
+  profiles::ProfileList* profileList() { return list_.get(); }
+  ProfileListView* profileListView() { return listView_.get(); }
+  /// What the page paints besides its controls (for tests): icons and the gauge's fill.
+  const FormStatusSurface& surface() const { return surface_; }
+  /// The scheme spin's step: positive for the up arrow (one scheme back), negative for
+  /// the down arrow (one on); wraps between 0 and 10.
+  void stepScheme(int delta);
+  /// The right double-click gesture at a page point (Shift pressed before it).
+  void rightDoubleClick(framework::Point client);
+  /// What Enter on the page does: Edit with a row selected, Add otherwise.
+  void enterPressed();
+  /// Opens the Wireless Inspector modally over an adapter (the gesture's work); until it
+  /// is set the gesture is traced only.
+  void setInspectorOpener(std::function<void(AdapterEntry&)> opener) { inspectorOpener_ = std::move(opener); }
+  /// Opens the profile editor on the list's record (Add, Edit and Enter); until it is
+  /// set the request is traced only.
+  using EditorOpener = std::function<void(profiles::EditorPage, profiles::ProfileRecord&,
+                                          const std::vector<const profiles::ProfileListEntry*>&)>;
+  void setEditorOpener(EditorOpener opener) { editorOpener_ = std::move(opener); }
 
   /// A session change as the view's session-change message carries it.
   void OnSessionChange(uint32_t event);
@@ -166,6 +222,14 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
  protected:
   framework::LResult onMessage(uint32_t message, framework::WParam wParam, framework::LParam lParam) override;
   void onDestroy() override;
+  std::unique_ptr<framework::Control> makeControl(const framework::ControlTemplate& t) override;
+  std::optional<framework::ControlColours> onControlColour(framework::Control& control) override;
+  void onInitDialog() override;
+  bool paintsItself() const override { return true; }
+  void onPaint(framework::Canvas& canvas) override;
+  bool onCommand(uint16_t id, uint16_t code, framework::WindowHandle from) override;
+  bool onKey(QKeyEvent& key) override;
+  bool onMouse(uint32_t message, framework::Point client) override;
 
  private:
   // SessionListener: called on the notebook's thread; passed on as messages.
@@ -181,6 +245,65 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   void offerAnimationItem(framework::FrameWindow& frame);
   void onUnlock();
   void shutdown();
+
+  // engine::PageLines (any thread).
+  void setStatusLine(std::string_view text) override;
+  void setProfileLine(std::string_view text) override;
+  // engine::ApplyPage (any thread).
+  void showDisableButton() override;
+  void enableApply(bool enabled) override;
+  void showAdhocNote() override;
+  void showConnectionLine(std::string_view text) override;
+  void showPageLines(std::string_view profileLine, std::string_view statusLine) override;
+  // engine::ProbePage (any thread).
+  void showCancel(bool shown) override;
+  void enableList(bool enabled) override;
+  // engine::PowerSavingPage (any thread).
+  void showAdapterStatus(AdapterEntry& a) override;
+  void showManualSwitching() override;
+  void clearInUse() override;
+  // engine::MonitorPage (monitor thread); drawSignal is the public one.
+  void showAdapterStatus(AdapterEntry* shown) override;
+  void showIpLine(AdapterEntry* shown) override;
+  void showLinkSpeed(AdapterEntry* shown) override;
+  void refreshSignalColumn() override;
+  // netconfig::PriorityPage (user-interface thread).
+  void setPriorityLine(std::string_view text, Colour colour) override;
+  void setHighestButton(bool shown, bool enabled) override;
+  void enableDeviceBox(bool enabled) override;
+  void refreshDisplay() override;
+
+  /// Builds the status logic and attaches the page to the engine's objects.
+  void attachPage();
+  void detachPage();
+  void loadPictures();
+  std::string connectionName(const std::string& deviceName);
+  void onButton(uint16_t id);
+  void onIpSupportAnswer(bool yes);
+  void onAutoSwitchRadio(bool on);
+  /// The Disable button: manual switching, the radio restarted, no row in use, the
+  /// markers of the built-in adapter deleted, the adapter marked as stopped by the user.
+  void disableWireless(AdapterEntry& a);
+  // The profile list's part of the page.
+  void rebuildList(AdapterEntry& a);
+  void setColumnTips();
+  void listCommand(uint16_t id);
+  void showListManualSwitching();
+  /// Builds the profile list and its view over the list control (with the store only).
+  void buildList();
+  framework::LResult onNotify(const framework::Notification& n);
+  // profiles::ProfileListPage (user-interface thread); showConnectionLine is shared
+  // with the apply's page.
+  void showListLines(std::string_view profileLine, std::string_view statusLine) override;
+  void enableRowButtons(const profiles::RowButtons& buttons) override;
+  void enableAddAndList() override;
+  void openEditor(profiles::EditorPage page, profiles::ProfileRecord& record,
+                  const std::vector<const profiles::ProfileListEntry*>& entries) override;
+  /// The wireless group's gesture: the Wireless Inspector over the current adapter.
+  void openInspector(AdapterEntry& a);
+  bool rowSelected() const;
+  /// Runs `f` on the page now (interface thread) or hands it over without waiting.
+  void onPage(std::function<void()> f);
 
   /// Traces that a message reached its handler whose work comes with a later room.
   void traceReached(uint32_t message, const char* what);
@@ -211,6 +334,21 @@ class CQRV3View : public framework::FormView, private platform::SessionListener 
   /// Shared with its thread, which may outlive a bounded stop.
   std::shared_ptr<engine::MonitorLoop> monitor_;
   std::atomic<bool> monitorStopping_{false};
+
+  // The main page.
+  ColourScheme scheme_;
+  FormStatusSurface surface_;
+  std::unique_ptr<AdapterStatusView> status_;
+  framework::ImageList comboImages_{16, 16};
+  QImage banner_;
+  std::atomic<bool> pageAttached_{false};
+  /// Cleared when the page is detached: changes handed over before then are dropped.
+  std::shared_ptr<std::atomic<bool>> pageAlive_ = std::make_shared<std::atomic<bool>>(false);
+  std::function<void(AdapterEntry&)> inspectorOpener_;
+  EditorOpener editorOpener_;
+  std::unique_ptr<ProfileListView> listView_;
+  std::unique_ptr<profiles::ProfileList> list_;
+  std::unique_ptr<PageApplyList> applyList_;
 };
 
 }  // namespace qrv::ui

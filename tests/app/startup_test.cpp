@@ -158,9 +158,11 @@ action = "console_connect"
   EXPECT_FALSE(program_->driver().isOpen());
   EXPECT_FALSE(view.runEvent().isSet());
   EXPECT_FALSE(view.deviceSelectorEnabled());
+  EXPECT_NE(view.controlState(1011).find(" disabled"), std::string::npos) << "the device combo is locked too";
   runFor(1000);  // 2.5 s: unlocked
   EXPECT_TRUE(program_->driver().isOpen());
   EXPECT_TRUE(view.runEvent().isSet());
+  EXPECT_EQ(view.controlState(1011).find(" disabled"), std::string::npos);
   runFor(2000);  // 4.5 s: locked after a console disconnect, then unlocked: stays closed
   EXPECT_TRUE(view.consoleDisconnected());
   EXPECT_FALSE(program_->driver().isOpen());
@@ -451,7 +453,9 @@ adapter = "late"
   view.send(ui::kMsgBindingsChanged);
   ASSERT_EQ(table.count(), 3u);
   EXPECT_EQ(table.at(2).description.get(), "PCMCIA Ethernet");
-  EXPECT_EQ(view.engine().currentAdapter.load(), &table.at(1)) << "the shown adapter kept its slot";
+  // The device selector is filled anew and starts again at its first item.
+  EXPECT_EQ(view.engine().currentAdapter.load(), &table.at(0));
+  EXPECT_NE(view.controlState(1011).find("PCMCIA Ethernet"), std::string::npos) << view.controlState(1011);
 }
 
 TEST_F(StartupTest, ANoticeKeepsItsOwnTextWhenTheSenderReusesItsBuffer) {
