@@ -2,6 +2,7 @@
 
 #include "driver/driver_request.h"
 #include "driver/ndis_oids.h"
+#include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ void MonitorLoop::start() {
   requestAddressChange();
   minuteStart_ = ports_.clock.tickCount();
   auto self = shared_from_this();
-  thread_ = platform::Thread::start(ports_.clock, "monitor", [self] { self->run(); });
+  thread_ = startHolding(ports_.clock, "monitor", ports_.keepAlive, [self] { self->run(); });
   ports_.engine.monitorThread = thread_;
 }
 
@@ -91,10 +92,10 @@ bool MonitorLoop::ended() const { return !thread_ || thread_->finished(); }
 
 bool MonitorLoop::waitEnded(uint32_t timeoutMs) { return !thread_ || thread_->join(timeoutMs); }
 
-bool MonitorLoop::stop(uint32_t timeoutMs) {
+bool MonitorLoop::stop(uint32_t timeoutMs, const StopWait& wait) {
   requestStop();
   if (!thread_) return true;
-  const bool ended = thread_->join(timeoutMs);
+  const bool ended = wait(timeoutMs, [this](uint32_t ms) { return thread_->join(ms); });
   if (!ended) trace("monitor", "still running at shutdown; left to end on its own");
   return ended;
 }

@@ -16,13 +16,15 @@
 // and disconnectButton run on the user-interface thread. The monitor hands work to that
 // thread through the `send` and `post` ports only (sent messages block it until
 // handled). `stop` asks the thread to end and waits for it within a bound; a thread that
-// does not end in time keeps the loop alive through shared ownership.
+// does not end in time keeps the loop, and the engine's objects (Ports::keepAlive),
+// alive through shared ownership.
 
 #include "engine/power_saving.h"
 #include "app/program_options.h"
 #include "driver/driver_channel.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "platform/clock.h"
 #include "platform/ip_helper.h"
 #include "platform/sync.h"
@@ -95,6 +97,9 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
     std::function<bool(AdapterEntry&)> powerSavingCheck;
     /// The page follows manual switching (the radio buttons); null: the option alone.
     std::function<void()> showManualSwitch;
+    /// What the monitor thread holds while it runs besides the loop itself
+    /// (engine/engine_objects.h); may be empty.
+    std::weak_ptr<const void> keepAlive;
   };
 
   explicit MonitorLoop(Ports ports);
@@ -103,8 +108,9 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
 
   /// Starts the monitor thread (once); requests the first address-change notification.
   void start();
-  /// Asks the thread to end and waits up to `timeoutMs`; true when it has ended.
-  bool stop(uint32_t timeoutMs);
+  /// Asks the thread to end and waits up to `timeoutMs` the way `wait` waits; true when
+  /// it has ended.
+  bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
   /// The two halves of a stop for a caller that must keep handling the monitor's calls
   /// while it waits (the user-interface thread): ask, then wait in small steps.
   void requestStop();
