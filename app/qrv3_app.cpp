@@ -95,9 +95,21 @@ StartResult CQRV3App::createMainWindows(Language language) {
                              startedFromRunEntry(ports_.commandLine)});
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
-  frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
+  frame_->setOnExclusiveSwitch([this] { switchExclusiveMode(); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
+}
+
+void CQRV3App::switchExclusiveMode() {
+  const bool on = options_.exclusiveMode.load() == 0;
+  // Turned on, the adapters are first taken from the system's wireless service; then
+  // the monitor turns the mode over and applies (or tells the page why not).
+  if (on && view_) view_->takeOverWirelessAdapters(false);
+  if (engine::MonitorLoop* monitor = view_ ? view_->monitor() : nullptr) {
+    monitor->setExclusiveMode();
+  } else {
+    options_.exclusiveMode = on ? 1 : 0;  // no monitor runs (a restricted user)
+  }
 }
 
 bool CQRV3App::createPages() {

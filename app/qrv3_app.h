@@ -69,6 +69,8 @@ class CQRV3App {
   bool takeInstanceMutex();
   StartResult createMainWindows(Language language);
   bool createPages();
+  /// Command 32775, the management switch: exclusive mode turned over.
+  void switchExclusiveMode();
 
   framework::Application& app_;
   ProgramPorts& ports_;
