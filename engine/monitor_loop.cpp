@@ -125,6 +125,7 @@ void MonitorLoop::round() {
     case platform::kWaitObject0 + 1:
       countWake(kBinding);
       send(monitor_message::kBindingsChanged);
+      forgetTray();  // the binding change may have put the no-device icon and tip up
       break;
     case platform::kWaitObject0 + 2:
       countWake(kIndication);
@@ -167,7 +168,7 @@ void MonitorLoop::indicationStep(AdapterEntry* shown) {
   if (i >= table.count()) return;
   AdapterEntry& a = table.at(i);
   table.refreshAdapterQuick(a);
-  send(monitor_message::kShowPriority);
+  showPriority();
   if (a.connected != 0 && a.wireless != 0) {
     connectedWireless(a, shown);
   } else if (a.connected != 0) {
@@ -310,7 +311,7 @@ void MonitorLoop::poll(AdapterEntry* shown) {
   if (ports_.engine.priorityKnown.load()) {
     if (ports_.options.devPriority.load() == 2 && noneApplying) send(monitor_message::kFastestFirst);
   } else {
-    send(monitor_message::kShowPriority);
+    showPriority();
   }
 }
 
@@ -326,13 +327,13 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
       std::memcpy(&v, rssi->data(), 4);
       a.rssi = v;
     }
-    if (&a == tray && ports_.setTrayTip) {
+    if (&a == tray) {
       const std::string profile = a.profileInEffect != 0 ? a.profileName.get() : text(kMsgNotAvailable);
-      ports_.setTrayTip(fillText(text(kTipWireless), {name, a.ssid.get(), profile}, a.linkSpeed / 100.0));
+      showTrayTip(fillText(text(kTipWireless), {name, a.ssid.get(), profile}, a.linkSpeed / 100.0));
     }
   } else if (&a == tray) {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconWirelessDown);
-    if (ports_.setTrayTip) ports_.setTrayTip(fillText(text(kTipWirelessDown), {name}));
+    showTrayIcon(kIconWirelessDown);
+    showTrayTip(fillText(text(kTipWirelessDown), {name}));
   }
   retryTimer(a, skipSpeed);
 }
@@ -369,16 +370,41 @@ void MonitorLoop::pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed
   if (&a != tray) return;
   const std::string name = shortAdapterName(a.description.get());
   if (a.connected != 0) {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconCable);
+    showTrayIcon(kIconCable);
     const std::string profile = a.profileName.get().empty() ? text(kMsgNotAvailable) : a.profileName.get();
     std::string tip = fillText(text(kTipCable), {name, profile});
     if (a.linkSpeed != 0) tip += fillText(text(kTipSpeed), {}, a.linkSpeed / 100.0);
-    if (ports_.setTrayTip) ports_.setTrayTip(tip);
+    showTrayTip(tip);
   } else {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconCableOut);
-    if (ports_.setTrayTip) ports_.setTrayTip(fillText(text(kTipCableOut), {name}));
+    showTrayIcon(kIconCableOut);
+    showTrayTip(fillText(text(kTipCableOut), {name}));
     skipSpeed = true;
   }
+}
+
+// The priority line belongs to the adapter the main page shows: with none shown there is
+// no line to show again, and the message would only wake the user-interface thread.
+void MonitorLoop::showPriority() {
+  if (ports_.engine.currentAdapter.load() != nullptr) send(monitor_message::kShowPriority);
+}
+
+// The tray is told only what changed: each change is a call the user-interface thread
+// must wake up for, and the poll would otherwise repeat the same tip every 1500 ms.
+void MonitorLoop::showTrayIcon(int icon) {
+  if (!ports_.setTrayIcon || shownIcon_ == icon) return;
+  shownIcon_ = icon;
+  ports_.setTrayIcon(icon);
+}
+
+void MonitorLoop::showTrayTip(const std::string& tip) {
+  if (!ports_.setTrayTip || shownTip_ == tip) return;
+  shownTip_ = tip;
+  ports_.setTrayTip(tip);
+}
+
+void MonitorLoop::forgetTray() {
+  shownIcon_.reset();
+  shownTip_.reset();
 }
 
 void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry*) {

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -145,6 +146,13 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed);
   void retryTimer(AdapterEntry& a, bool& skipSpeed);
   void linkSpeedStep(AdapterEntry& a, AdapterEntry* shown);
+  /// The tray's icon and tip, handed on only when they differ from what the monitor last
+  /// showed; forgetTray makes the next ones go through (someone else changed the tray).
+  void showTrayIcon(int icon);
+  /// WM_USER+12 (the priority line shown again), when an adapter is shown.
+  void showPriority();
+  void showTrayTip(const std::string& tip);
+  void forgetTray();
   void countWake(Cause cause);
   bool exclusive() const { return ports_.options.exclusiveMode.load() != 0; }
   bool manual() const { return ports_.options.manualSwitch.load() != 0; }
@@ -167,6 +175,9 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   std::shared_ptr<platform::Thread> thread_;
   std::array<uint32_t, kCauses> wakes_{};
   uint32_t minuteStart_ = 0;
+  // What the monitor last showed in the tray (monitor thread only).
+  std::optional<int> shownIcon_;
+  std::optional<std::string> shownTip_;
 };
 
 }  // namespace qrv::engine
