@@ -149,6 +149,14 @@ void MonitorLoop::countWake(Cause cause) {
   trace("monitor.wake", "binding " + std::to_string(wakes_[kBinding]) + ", indication " +
                             std::to_string(wakes_[kIndication]) + ", address " + std::to_string(wakes_[kAddress]) +
                             ", poll " + std::to_string(wakes_[kPoll]));
+  for (size_t slot = 0; slot < retryNotes_.size(); ++slot) {
+    RetryNote& n = retryNotes_[slot];
+    if (n.repeats == 0) continue;
+    trace("monitor.retry", "adapter " + std::to_string(slot) + ": " + std::to_string(n.repeats) +
+                               " more attempts this minute, each after " + std::to_string(n.wait) + " ms (repeat " +
+                               std::to_string(n.repeat) + ")");
+    n.repeats = 0;
+  }
   wakes_ = {};
   minuteStart_ = now;
 }
@@ -338,9 +346,20 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
   retryTimer(a, skipSpeed);
 }
 
+// An attempt that changed nothing (the same wait chosen again for the same repeat count,
+// as when there is nothing to apply) is not traced again and again: such cycles are
+// counted and told once a minute with the wake-up summary.
+MonitorLoop::RetryNote* MonitorLoop::retryNote(const AdapterEntry& a) {
+  const int slot = indexOf(&a);
+  return slot >= 0 && static_cast<size_t>(slot) < retryNotes_.size() ? &retryNotes_[static_cast<size_t>(slot)]
+                                                                       : nullptr;
+}
+
 void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
+  RetryNote* note = retryNote(a);
   if (a.profileInEffect != 0) {
     a.timerArmed = 0;
+    if (note != nullptr) *note = RetryNote{};
     return;
   }
   if (!exclusive() || a.suspended != 0) {
@@ -352,8 +371,11 @@ void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
   if (a.timerArmed != 0) {
     const uint32_t wait = retryWaitMs(a.applyRepeat, powerSavingOn());
     if (now - a.timerStart > wait) {
-      trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " attempt " + std::to_string(a.applyRepeat + 1) +
-                                 " after " + std::to_string(wait) + " ms");
+      if (note == nullptr || !note->same) {
+        trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " attempt " +
+                                   std::to_string(a.applyRepeat + 1) + " after " + std::to_string(wait) + " ms");
+      }
+      if (note != nullptr) note->attempted = true;
       a.timerArmed = 0;
       post(monitor_message::kSwitchTimer, &a);
     }
@@ -361,9 +383,19 @@ void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
   }
   a.timerStart = now;
   a.timerArmed = 1;
-  trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " armed: wait " +
-                             std::to_string(retryWaitMs(a.applyRepeat, powerSavingOn())) + " ms (repeat " +
-                             std::to_string(a.applyRepeat) + ")");
+  const uint32_t wait = retryWaitMs(a.applyRepeat, powerSavingOn());
+  if (note != nullptr) {
+    note->same = note->attempted && note->wait == wait && note->repeat == a.applyRepeat;
+    note->attempted = false;
+    note->wait = wait;
+    note->repeat = a.applyRepeat;
+    if (note->same) {
+      ++note->repeats;
+      return;
+    }
+  }
+  trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " armed: wait " + std::to_string(wait) +
+                             " ms (repeat " + std::to_string(a.applyRepeat) + ")");
 }
 
 void MonitorLoop::pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed) {

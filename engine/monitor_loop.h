@@ -145,6 +145,15 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntry* tray, bool& skipSpeed);
   void pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed);
   void retryTimer(AdapterEntry& a, bool& skipSpeed);
+  /// What the retry timer of one adapter slot last did (monitor thread only).
+  struct RetryNote {
+    uint32_t wait = 0;
+    uint32_t repeat = 0;
+    bool attempted = false;  ///< the timer ran out since it was armed
+    bool same = false;       ///< armed again as before after an attempt: not traced
+    uint32_t repeats = 0;    ///< such cycles this minute
+  };
+  RetryNote* retryNote(const AdapterEntry& a);
   void linkSpeedStep(AdapterEntry& a, AdapterEntry* shown);
   /// The tray's icon and tip, handed on only when they differ from what the monitor last
   /// showed; forgetTray makes the next ones go through (someone else changed the tray).
@@ -178,6 +187,7 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   // What the monitor last showed in the tray (monitor thread only).
   std::optional<int> shownIcon_;
   std::optional<std::string> shownTip_;
+  std::array<RetryNote, driver::kMaxAdapters> retryNotes_{};
 };
 
 }  // namespace qrv::engine

@@ -86,7 +86,9 @@ TEST_F(StartupTest, TheSoakDayRunsToItsEndWithEveryChangeHandled) {
   EXPECT_LE(mostPolls, 41u);
   std::string hours;
   for (size_t n : linesPerHour) hours += std::to_string(n) + " ";
-  EXPECT_LE(*std::max_element(linesPerHour.begin(), linesPerHour.end()), 3000u) << hours;
+  // An hour of this day is a few hundred lines; retries that change nothing are one line
+  // a minute, not two per attempt.
+  EXPECT_LE(*std::max_element(linesPerHour.begin(), linesPerHour.end()), 600u) << hours;
   size_t early = 0;
   size_t late = 0;
   for (int i = 0; i < 4; ++i) {
