@@ -88,10 +88,6 @@ void MonitorLoop::requestStop() {
   if (auto address = ports_.driver.addrChangeEvent()) ports_.ipHelper.cancelAddrChangeNotify(address);
 }
 
-bool MonitorLoop::ended() const { return !thread_ || thread_->finished(); }
-
-bool MonitorLoop::waitEnded(uint32_t timeoutMs) { return !thread_ || thread_->join(timeoutMs); }
-
 bool MonitorLoop::stop(uint32_t timeoutMs, const StopWait& wait) {
   requestStop();
   if (!thread_) return true;

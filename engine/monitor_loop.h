@@ -109,14 +109,10 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
 
   /// Starts the monitor thread (once); requests the first address-change notification.
   void start();
-  /// Asks the thread to end and waits up to `timeoutMs` the way `wait` waits; true when
-  /// it has ended.
+  /// Asks the thread to end and waits up to `timeoutMs` the way `wait` waits (the
+  /// user-interface thread passes a wait that keeps handling the monitor's calls); true
+  /// when it has ended.
   bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
-  /// The two halves of a stop for a caller that must keep handling the monitor's calls
-  /// while it waits (the user-interface thread): ask, then wait in small steps.
-  void requestStop();
-  bool ended() const;
-  bool waitEnded(uint32_t timeoutMs);
   /// The thread's body: rounds until stop.
   void run();
 
@@ -132,6 +128,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
 
  private:
   enum Cause { kBinding, kIndication, kAddress, kPoll, kCauses };
+  /// Sets the stop event and cancels the address-change request.
+  void requestStop();
   void round();
   void indicationStep(AdapterEntry* shown);
   void connectedWireless(AdapterEntry& a, AdapterEntry* shown);
