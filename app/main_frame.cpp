@@ -72,12 +72,12 @@ bool CMainFrame::onCommand(uint16_t id, uint16_t code, WindowHandle from) {
       app().postQuit(0);
       return true;
     case kCmdExclusive:
-      // The management switch. Turned on, the adapters are first taken from the
-      // system's wireless service; the monitor's part (the apply or the page's lines)
-      // follows in the monitor.
-      if (options_ == nullptr) return true;
-      options_->exclusiveMode = options_->exclusiveMode != 0 ? 0 : 1;
-      if (options_->exclusiveMode != 0 && onExclusiveOn_) onExclusiveOn_();
+      // The management switch (the program routes it to the view's monitor).
+      if (onExclusiveSwitch_) {
+        onExclusiveSwitch_();
+      } else if (options_ != nullptr) {
+        options_->exclusiveMode = options_->exclusiveMode != 0 ? 0 : 1;
+      }
       return true;
     case kCmdOpen:
       show(ShowCommand::Normal);

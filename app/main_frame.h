@@ -48,8 +48,9 @@ class CMainFrame : public framework::FrameWindow {
     switchPage_ = std::move(switchPage);
   }
 
-  /// Called when the management switch (command 32775) turns exclusive mode on.
-  void setOnExclusiveOn(std::function<void()> onExclusiveOn) { onExclusiveOn_ = std::move(onExclusiveOn); }
+  /// The management switch (command 32775): turns exclusive mode over. Unset, the
+  /// command flips the option alone.
+  void setOnExclusiveSwitch(std::function<void()> onSwitch) { onExclusiveSwitch_ = std::move(onSwitch); }
 
   /// Centres the frame on the full screen (signed integer arithmetic).
   void centre();
@@ -72,7 +73,7 @@ class CMainFrame : public framework::FrameWindow {
   ProgramOptions* options_ = nullptr;
   framework::Window* view_ = nullptr;
   std::function<void(int)> switchPage_;
-  std::function<void()> onExclusiveOn_;
+  std::function<void()> onExclusiveSwitch_;
   bool aboutOpen_ = false;
   framework::FormView* previousPage_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/application.h"
 #include "framework/message_box.h"
+#include "ui/popup_notice.h"
 #include "ui/settings_page.h"
 #include "ui/tcpip_page.h"
 #include "ui/view_messages.h"
@@ -128,9 +129,21 @@ StartResult CQRV3App::createMainWindows(Language language) {
   if (view_->OnCreate(*frame_) != ui::CQRV3View::CreateResult::ok) return StartResult::failed;
   frame_->attach(&options_, view_.get(), [this](int key) { switchToPage(key); });
   view_->attachPageSwitch(frame_->previousPage(), [this] { saveEditedProfile(); });
-  frame_->setOnExclusiveOn([this] { view_->takeOverWirelessAdapters(false); });
+  frame_->setOnExclusiveSwitch([this] { switchExclusiveMode(); });
   view_->OnInitialUpdate(*frame_);
   return StartResult::running;
+}
+
+void CQRV3App::switchExclusiveMode() {
+  const bool on = options_.exclusiveMode.load() == 0;
+  // Turned on, the adapters are first taken from the system's wireless service; then
+  // the monitor turns the mode over and applies (or tells the page why not).
+  if (on && view_) view_->takeOverWirelessAdapters(false);
+  if (engine::MonitorLoop* monitor = view_ ? view_->monitor() : nullptr) {
+    monitor->setExclusiveMode();
+  } else {
+    options_.exclusiveMode = on ? 1 : 0;  // no monitor runs (a restricted user)
+  }
 }
 
 bool CQRV3App::createPages() {
@@ -222,7 +235,13 @@ void CQRV3App::saveEditedProfile() {
   if (store->save(editorRecord_) == profiles::ProfileStore::SaveResult::writeFailed) {
     app_.messageBoxes().show(frame_ ? frame_->handle() : 0, catalogue_->text(profiles::message::kWriteError), ui::kErrorCaption,
                              framework::kMbOk | framework::kMbIconExclamation);
+    return;
   }
+  // The saved notice, then the list shows the profile.
+  std::string notice = catalogue_->noticeText(profiles::kNoticeSaved);
+  if (const size_t at = notice.find("%s"); at != std::string::npos) notice.replace(at, 2, editorRecord_.name);
+  if (tray_) tray_->ShowNotice(ui::NoticeKind::Done, notice, std::nullopt);
+  if (view_) view_->send(ui::kMsgRebuildList, 0, 0);
 }
 
 void CQRV3App::goToPage(framework::FormView* page, int notification, int fadeStyle) {

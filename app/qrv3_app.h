@@ -82,6 +82,8 @@ class CQRV3App {
   void goToPage(framework::FormView* page, int notification, int fadeStyle);
   /// The save request of the editor's last page: stores the record.
   void saveEditedProfile();
+  /// Command 32775, the management switch: exclusive mode turned over.
+  void switchExclusiveMode();
 
   framework::Application& app_;
   ProgramPorts& ports_;

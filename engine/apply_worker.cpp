@@ -1,5 +1,6 @@
 #include "engine/apply_worker.h"
 
+#include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
 #include "profiles/registry_layout.h"
 
@@ -44,6 +45,13 @@ void takeWirelessValues(AdapterEntry& a, const AdapterEntry& profile) {
   a.keyData = profile.keyData;
 }
 }  // namespace
+
+static bool joinAll(const std::vector<std::shared_ptr<platform::Thread>>& threads, uint32_t ms) {
+  for (const auto& t : threads) {
+    if (!t->join(ms)) return false;
+  }
+  return true;
+}
 
 ApplyWorker::ApplyWorker(Ports ports) : ports_(std::move(ports)) {}
 
@@ -109,6 +117,11 @@ void ApplyWorker::applyButton() {
 }
 
 void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
+  if (stopping_.load()) {
+    ports_.trace.add("apply", "not started (the program is ending): adapter " + std::to_string(indexOf(&a)) + " \"" +
+                                  std::string(name) + "\"");
+    return;
+  }
   auto request = std::make_unique<ApplyRequest>();
   request->requestName = std::string(name);
   request->requestAdapter = &a;
@@ -134,8 +147,8 @@ void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
   std::lock_guard lock(workersLock_);
   std::erase_if(workers_, [](const std::shared_ptr<platform::Thread>& t) { return t->finished(); });
   auto* raw = request.release();
-  workers_.push_back(platform::Thread::start(ports_.clock, "apply worker " + std::to_string(indexOf(&a)),
-                                             [this, raw] { workerBody(std::unique_ptr<ApplyRequest>(raw)); }));
+  workers_.push_back(startHolding(ports_.clock, "apply worker " + std::to_string(indexOf(&a)), ports_.keepAlive,
+                                  [this, raw] { workerBody(std::unique_ptr<ApplyRequest>(raw)); }));
 }
 
 void ApplyWorker::workerBody(std::unique_ptr<ApplyRequest> request) {
@@ -317,16 +330,14 @@ void ApplyWorker::completeFailure(ApplyRequest& request, uint32_t result) {
   finish(true);
 }
 
-bool ApplyWorker::stop(uint32_t timeoutMs) {
+bool ApplyWorker::stop(uint32_t timeoutMs, const StopWait& wait) {
   stopping_.store(true);
   std::vector<std::shared_ptr<platform::Thread>> running;
   {
     std::lock_guard lock(workersLock_);
     running = workers_;
   }
-  bool allEnded = true;
-  for (const auto& t : running) allEnded = t->join(timeoutMs) && allEnded;
-  return allEnded;
+  return wait(timeoutMs, [&running](uint32_t ms) { return joinAll(running, ms); });
 }
 
 }  // namespace qrv::engine

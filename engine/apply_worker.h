@@ -20,10 +20,12 @@
 // `complete` and `applyButton` on the user-interface thread. Two applies on one adapter
 // are kept apart by the entry's `applying`, which every starter except the Apply button
 // tests. Workers are never killed: `stop` asks the ones still running to end without
-// reporting and waits for them within a bound.
+// reporting and waits for them within a bound; a worker left running holds the engine's
+// objects (Ports::keepAlive) until it ends.
 
 #include "app/program_options.h"
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "netconfig/device_priority.h"
 #include "netconfig/tcpip_settings.h"
 #include "platform/clock.h"
@@ -130,6 +132,8 @@ class ApplyWorker final : public driver::AdapterStatus {
     std::function<bool()> askContinue;
     /// The owner window recorded in each request.
     uint32_t owner = 0;
+    /// What each worker thread holds while it runs (engine/engine_objects.h); may be empty.
+    std::weak_ptr<const void> keepAlive;
   };
 
   explicit ApplyWorker(Ports ports);
@@ -157,8 +161,8 @@ class ApplyWorker final : public driver::AdapterStatus {
   bool isCurrent(const AdapterEntry* adapter) const override;
 
   /// Asks the running workers to end without reporting and waits up to `timeoutMs` for
-  /// them. True when none is left running.
-  bool stop(uint32_t timeoutMs);
+  /// them, the way `wait` waits. True when none is left running. No apply starts after it.
+  bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
 
  private:
   void workerBody(std::unique_ptr<ApplyRequest> request);

@@ -1,5 +1,6 @@
 #include "engine/ip_support.h"
 
+#include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
 #include "profiles/profile_key.h"
 #include "profiles/registry_layout.h"
@@ -111,9 +112,8 @@ void IpSupport::start(AdapterEntry& a) {
   slots_[slot].running = true;
   std::erase_if(workers_, [](const std::shared_ptr<platform::Thread>& t) { return t->finished(); });
   auto* raw = request.release();
-  workers_.push_back(platform::Thread::start(ports_.clock, "ip support " + std::to_string(slot), [this, raw, slot] {
-    workerBody(std::unique_ptr<IpSupportRequest>(raw), slot);
-  }));
+  workers_.push_back(startHolding(ports_.clock, "ip support " + std::to_string(slot), ports_.keepAlive,
+                                  [this, raw, slot] { workerBody(std::unique_ptr<IpSupportRequest>(raw), slot); }));
 }
 
 IpSupport::Read IpSupport::readSettings(AdapterEntry& a, const std::string& name, netconfig::TcpipSettings& out) {
@@ -182,7 +182,7 @@ void IpSupport::workerBody(std::unique_ptr<IpSupportRequest> request, int slot) 
   }
 }
 
-bool IpSupport::stop(uint32_t timeoutMs) {
+bool IpSupport::stop(uint32_t timeoutMs, const StopWait& wait) {
   stopping_.store(true);
   std::vector<std::shared_ptr<platform::Thread>> running;
   {
@@ -190,9 +190,12 @@ bool IpSupport::stop(uint32_t timeoutMs) {
     for (Slot& s : slots_) s.waiting = false;
     running = workers_;
   }
-  bool allEnded = true;
-  for (const auto& t : running) allEnded = t->join(timeoutMs) && allEnded;
-  return allEnded;
+  return wait(timeoutMs, [&running](uint32_t ms) {
+    for (const auto& t : running) {
+      if (!t->join(ms)) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace qrv::engine

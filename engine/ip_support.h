@@ -21,9 +21,11 @@
 //
 // Threads. `start` on the user-interface thread (it may run `resetToDhcp` there and wait
 // for it); `run` on the worker. Workers are never killed: `stop` drops the noted requests,
-// and waits for running workers within a bound.
+// and waits for running workers within a bound; a worker left running holds the engine's
+// objects (Ports::keepAlive) until it ends.
 
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "netconfig/tcpip_settings.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -65,6 +67,8 @@ class IpSupport {
     std::function<void(AdapterEntry&)> again;
     /// The owner window recorded in each request.
     uint32_t owner = 0;
+    /// What each worker thread holds while it runs (engine/engine_objects.h); may be empty.
+    std::weak_ptr<const void> keepAlive;
   };
 
   explicit IpSupport(Ports ports);
@@ -85,9 +89,9 @@ class IpSupport {
   /// Whether a run is working on adapter `a`.
   bool running(const AdapterEntry& a) const;
 
-  /// Drops the waiting requests and waits up to `timeoutMs` for the running workers.
-  /// True when none is left running.
-  bool stop(uint32_t timeoutMs);
+  /// Drops the waiting requests and waits up to `timeoutMs` for the running workers, the
+  /// way `wait` waits. True when none is left running. No run starts after it.
+  bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
 
  private:
   enum class Read { ok, notOpened, damaged, conflict };

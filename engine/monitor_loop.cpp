@@ -2,6 +2,7 @@
 
 #include "driver/driver_request.h"
 #include "driver/ndis_oids.h"
+#include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
 
 #include <cstdio>
@@ -78,7 +79,7 @@ void MonitorLoop::start() {
   requestAddressChange();
   minuteStart_ = ports_.clock.tickCount();
   auto self = shared_from_this();
-  thread_ = platform::Thread::start(ports_.clock, "monitor", [self] { self->run(); });
+  thread_ = startHolding(ports_.clock, "monitor", ports_.keepAlive, [self] { self->run(); });
   ports_.engine.monitorThread = thread_;
 }
 
@@ -87,14 +88,10 @@ void MonitorLoop::requestStop() {
   if (auto address = ports_.driver.addrChangeEvent()) ports_.ipHelper.cancelAddrChangeNotify(address);
 }
 
-bool MonitorLoop::ended() const { return !thread_ || thread_->finished(); }
-
-bool MonitorLoop::waitEnded(uint32_t timeoutMs) { return !thread_ || thread_->join(timeoutMs); }
-
-bool MonitorLoop::stop(uint32_t timeoutMs) {
+bool MonitorLoop::stop(uint32_t timeoutMs, const StopWait& wait) {
   requestStop();
   if (!thread_) return true;
-  const bool ended = thread_->join(timeoutMs);
+  const bool ended = wait(timeoutMs, [this](uint32_t ms) { return thread_->join(ms); });
   if (!ended) trace("monitor", "still running at shutdown; left to end on its own");
   return ended;
 }
@@ -124,6 +121,7 @@ void MonitorLoop::round() {
     case platform::kWaitObject0 + 1:
       countWake(kBinding);
       send(monitor_message::kBindingsChanged);
+      forgetTray();  // the binding change may have put the no-device icon and tip up
       break;
     case platform::kWaitObject0 + 2:
       countWake(kIndication);
@@ -147,6 +145,14 @@ void MonitorLoop::countWake(Cause cause) {
   trace("monitor.wake", "binding " + std::to_string(wakes_[kBinding]) + ", indication " +
                             std::to_string(wakes_[kIndication]) + ", address " + std::to_string(wakes_[kAddress]) +
                             ", poll " + std::to_string(wakes_[kPoll]));
+  for (size_t slot = 0; slot < retryNotes_.size(); ++slot) {
+    RetryNote& n = retryNotes_[slot];
+    if (n.repeats == 0) continue;
+    trace("monitor.retry", "adapter " + std::to_string(slot) + ": " + std::to_string(n.repeats) +
+                               " more attempts this minute, each after " + std::to_string(n.wait) + " ms (repeat " +
+                               std::to_string(n.repeat) + ")");
+    n.repeats = 0;
+  }
   wakes_ = {};
   minuteStart_ = now;
 }
@@ -166,7 +172,7 @@ void MonitorLoop::indicationStep(AdapterEntry* shown) {
   if (i >= table.count()) return;
   AdapterEntry& a = table.at(i);
   table.refreshAdapterQuick(a);
-  send(monitor_message::kShowPriority);
+  showPriority();
   if (a.connected != 0 && a.wireless != 0) {
     connectedWireless(a, shown);
   } else if (a.connected != 0) {
@@ -313,7 +319,7 @@ void MonitorLoop::poll(AdapterEntry* shown) {
   if (ports_.engine.priorityKnown.load()) {
     if (ports_.options.devPriority.load() == 2 && noneApplying) send(monitor_message::kFastestFirst);
   } else {
-    send(monitor_message::kShowPriority);
+    showPriority();
   }
 }
 
@@ -332,20 +338,31 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
       a.rssi = v;
       if (MonitorPage* page = this->page()) page->drawSignal(v, &a == shown, &a == tray);
     }
-    if (&a == tray && ports_.setTrayTip) {
+    if (&a == tray) {
       const std::string profile = a.profileInEffect != 0 ? a.profileName.get() : text(kMsgNotAvailable);
-      ports_.setTrayTip(fillText(text(kTipWireless), {name, a.ssid.get(), profile}, a.linkSpeed / 100.0));
+      showTrayTip(fillText(text(kTipWireless), {name, a.ssid.get(), profile}, a.linkSpeed / 100.0));
     }
   } else if (&a == tray) {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconWirelessDown);
-    if (ports_.setTrayTip) ports_.setTrayTip(fillText(text(kTipWirelessDown), {name}));
+    showTrayIcon(kIconWirelessDown);
+    showTrayTip(fillText(text(kTipWirelessDown), {name}));
   }
   retryTimer(a, skipSpeed);
 }
 
+// An attempt that changed nothing (the same wait chosen again for the same repeat count,
+// as when there is nothing to apply) is not traced again and again: such cycles are
+// counted and told once a minute with the wake-up summary.
+MonitorLoop::RetryNote* MonitorLoop::retryNote(const AdapterEntry& a) {
+  const int slot = indexOf(&a);
+  return slot >= 0 && static_cast<size_t>(slot) < retryNotes_.size() ? &retryNotes_[static_cast<size_t>(slot)]
+                                                                       : nullptr;
+}
+
 void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
+  RetryNote* note = retryNote(a);
   if (a.profileInEffect != 0) {
     a.timerArmed = 0;
+    if (note != nullptr) *note = RetryNote{};
     return;
   }
   if (!exclusive() || a.suspended != 0) {
@@ -357,8 +374,11 @@ void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
   if (a.timerArmed != 0) {
     const uint32_t wait = retryWaitMs(a.applyRepeat, powerSavingOn());
     if (now - a.timerStart > wait) {
-      trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " attempt " + std::to_string(a.applyRepeat + 1) +
-                                 " after " + std::to_string(wait) + " ms");
+      if (note == nullptr || !note->same) {
+        trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " attempt " +
+                                   std::to_string(a.applyRepeat + 1) + " after " + std::to_string(wait) + " ms");
+      }
+      if (note != nullptr) note->attempted = true;
       a.timerArmed = 0;
       post(monitor_message::kSwitchTimer, &a);
     }
@@ -366,25 +386,60 @@ void MonitorLoop::retryTimer(AdapterEntry& a, bool& skipSpeed) {
   }
   a.timerStart = now;
   a.timerArmed = 1;
-  trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " armed: wait " +
-                             std::to_string(retryWaitMs(a.applyRepeat, powerSavingOn())) + " ms (repeat " +
-                             std::to_string(a.applyRepeat) + ")");
+  const uint32_t wait = retryWaitMs(a.applyRepeat, powerSavingOn());
+  if (note != nullptr) {
+    note->same = note->attempted && note->wait == wait && note->repeat == a.applyRepeat;
+    note->attempted = false;
+    note->wait = wait;
+    note->repeat = a.applyRepeat;
+    if (note->same) {
+      ++note->repeats;
+      return;
+    }
+  }
+  trace("monitor.retry", "adapter " + std::to_string(indexOf(&a)) + " armed: wait " + std::to_string(wait) +
+                             " ms (repeat " + std::to_string(a.applyRepeat) + ")");
 }
 
 void MonitorLoop::pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed) {
   if (&a != tray) return;
   const std::string name = shortAdapterName(a.description.get());
   if (a.connected != 0) {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconCable);
+    showTrayIcon(kIconCable);
     const std::string profile = a.profileName.get().empty() ? text(kMsgNotAvailable) : a.profileName.get();
     std::string tip = fillText(text(kTipCable), {name, profile});
     if (a.linkSpeed != 0) tip += fillText(text(kTipSpeed), {}, a.linkSpeed / 100.0);
-    if (ports_.setTrayTip) ports_.setTrayTip(tip);
+    showTrayTip(tip);
   } else {
-    if (ports_.setTrayIcon) ports_.setTrayIcon(kIconCableOut);
-    if (ports_.setTrayTip) ports_.setTrayTip(fillText(text(kTipCableOut), {name}));
+    showTrayIcon(kIconCableOut);
+    showTrayTip(fillText(text(kTipCableOut), {name}));
     skipSpeed = true;
   }
+}
+
+// The priority line belongs to the adapter the main page shows: with none shown there is
+// no line to show again, and the message would only wake the user-interface thread.
+void MonitorLoop::showPriority() {
+  if (ports_.engine.currentAdapter.load() != nullptr) send(monitor_message::kShowPriority);
+}
+
+// The tray is told only what changed: each change is a call the user-interface thread
+// must wake up for, and the poll would otherwise repeat the same tip every 1500 ms.
+void MonitorLoop::showTrayIcon(int icon) {
+  if (!ports_.setTrayIcon || shownIcon_ == icon) return;
+  shownIcon_ = icon;
+  ports_.setTrayIcon(icon);
+}
+
+void MonitorLoop::showTrayTip(const std::string& tip) {
+  if (!ports_.setTrayTip || shownTip_ == tip) return;
+  shownTip_ = tip;
+  ports_.setTrayTip(tip);
+}
+
+void MonitorLoop::forgetTray() {
+  shownIcon_.reset();
+  shownTip_.reset();
 }
 
 void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry* shown) {

@@ -16,13 +16,15 @@
 // and disconnectButton run on the user-interface thread. The monitor hands work to that
 // thread through the `send` and `post` ports only (sent messages block it until
 // handled). `stop` asks the thread to end and waits for it within a bound; a thread that
-// does not end in time keeps the loop alive through shared ownership.
+// does not end in time keeps the loop, and the engine's objects (Ports::keepAlive),
+// alive through shared ownership.
 
 #include "engine/power_saving.h"
 #include "app/program_options.h"
 #include "driver/driver_channel.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "platform/clock.h"
 #include "platform/ip_helper.h"
 #include "platform/sync.h"
@@ -35,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -110,6 +113,9 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
     std::function<bool(AdapterEntry&)> powerSavingCheck;
     /// The page follows manual switching (the radio buttons); null: the option alone.
     std::function<void()> showManualSwitch;
+    /// What the monitor thread holds while it runs besides the loop itself
+    /// (engine/engine_objects.h); may be empty.
+    std::weak_ptr<const void> keepAlive;
   };
 
   explicit MonitorLoop(Ports ports);
@@ -118,13 +124,10 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
 
   /// Starts the monitor thread (once); requests the first address-change notification.
   void start();
-  /// Asks the thread to end and waits up to `timeoutMs`; true when it has ended.
-  bool stop(uint32_t timeoutMs);
-  /// The two halves of a stop for a caller that must keep handling the monitor's calls
-  /// while it waits (the user-interface thread): ask, then wait in small steps.
-  void requestStop();
-  bool ended() const;
-  bool waitEnded(uint32_t timeoutMs);
+  /// Asks the thread to end and waits up to `timeoutMs` the way `wait` waits (the
+  /// user-interface thread passes a wait that keeps handling the monitor's calls); true
+  /// when it has ended.
+  bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
   /// The thread's body: rounds until stop.
   void run();
 
@@ -142,6 +145,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
 
  private:
   enum Cause { kBinding, kIndication, kAddress, kPoll, kCauses };
+  /// Sets the stop event and cancels the address-change request.
+  void requestStop();
   void round();
   void indicationStep(AdapterEntry* shown);
   void connectedWireless(AdapterEntry& a, AdapterEntry* shown);
@@ -155,7 +160,23 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntry* tray, bool& skipSpeed);
   void pollWired(AdapterEntry& a, AdapterEntry* tray, bool& skipSpeed);
   void retryTimer(AdapterEntry& a, bool& skipSpeed);
+  /// What the retry timer of one adapter slot last did (monitor thread only).
+  struct RetryNote {
+    uint32_t wait = 0;
+    uint32_t repeat = 0;
+    bool attempted = false;  ///< the timer ran out since it was armed
+    bool same = false;       ///< armed again as before after an attempt: not traced
+    uint32_t repeats = 0;    ///< such cycles this minute
+  };
+  RetryNote* retryNote(const AdapterEntry& a);
   void linkSpeedStep(AdapterEntry& a, AdapterEntry* shown);
+  /// The tray's icon and tip, handed on only when they differ from what the monitor last
+  /// showed; forgetTray makes the next ones go through (someone else changed the tray).
+  void showTrayIcon(int icon);
+  /// WM_USER+12 (the priority line shown again), when an adapter is shown.
+  void showPriority();
+  void showTrayTip(const std::string& tip);
+  void forgetTray();
   void countWake(Cause cause);
   bool exclusive() const { return ports_.options.exclusiveMode.load() != 0; }
   bool manual() const { return ports_.options.manualSwitch.load() != 0; }
@@ -181,6 +202,10 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   std::shared_ptr<platform::Thread> thread_;
   std::array<uint32_t, kCauses> wakes_{};
   uint32_t minuteStart_ = 0;
+  // What the monitor last showed in the tray (monitor thread only).
+  std::optional<int> shownIcon_;
+  std::optional<std::string> shownTip_;
+  std::array<RetryNote, driver::kMaxAdapters> retryNotes_{};
 };
 
 }  // namespace qrv::engine

@@ -3,6 +3,7 @@
 #include "driver/driver_request.h"
 #include "driver/ndis_oids.h"
 #include "netconfig/adapter_table.h"
+#include "engine/engine_objects.h"
 #include "platform/thread.h"
 #include "profiles/profile_key.h"
 
@@ -125,6 +126,7 @@ bool WiredProbe::findCandidate(WiredCandidate& out, uint32_t& threshold) const {
 // ---- Cable in and out.
 
 void WiredProbe::onCablePluggedIn(AdapterEntry& a) {
+  if (ended_.load()) return;
   if (ports_.options.autoSwitch8023.load() != 0) {
     uint32_t t = 0;
     WiredCandidate first;
@@ -170,17 +172,23 @@ void WiredProbe::startProbe(AdapterEntry& a) {
   std::shared_ptr<Event> stopped = runStop_;
   engine.probeRunning = true;
   trace(adapterLabel(a) + ": probe started");
-  engine.probeThread = platform::Thread::start(ports_.clock, "wired probe", [this, &a, stopped] { run(a, stopped); });
+  engine.probeThread =
+      startHolding(ports_.clock, "wired probe", ports_.keepAlive, [this, &a, stopped] { run(a, stopped); });
   if (ports_.showAdapterStatus) ports_.showAdapterStatus(engine.currentAdapter.load());
 }
 
-bool WiredProbe::stop(bool pageEndAfter) {
+bool WiredProbe::end(const StopWait& wait) {
+  ended_.store(true);
+  return stop(false, wait);
+}
+
+bool WiredProbe::stop(bool pageEndAfter, const StopWait& wait) {
   EngineState& engine = ports_.engine;
   if (!engine.probeRunning.load()) return !engine.probeThread || engine.probeThread->finished();
   engine.probeStopEvent.set();
   if (runStop_) runStop_->set();
   const std::shared_ptr<platform::Thread> thread = engine.probeThread;
-  const bool ended = !thread || thread->join(kStopGraceMs);
+  const bool ended = !thread || wait(kStopGraceMs, [&thread](uint32_t ms) { return thread->join(ms); });
   if (!ended) trace("the probe did not end within " + std::to_string(kStopGraceMs) + " ms: it ends on its own");
   engine.probeStopEvent.reset();
   engine.probeRunning = false;

@@ -11,7 +11,8 @@
 // the engine's `probeThread`, `probeRunning` and `probeStopEvent` describe it. The probe
 // is never killed: stop sets the stop event and waits up to kStopGraceMs; a probe that
 // has not ended by then is traced and left to end on its own at its next wait (every
-// wait of the probe also watches its own stop event, which is never reset).
+// wait of the probe also watches its own stop event, which is never reset), holding the
+// engine's objects (Ports::keepAlive) until it does.
 //
 // A read still pending when the probe (or the check) ends is cancelled on the handle
 // before EndFrames and its completion is waited for within a bound; a frame that still
@@ -28,12 +29,14 @@
 #include "driver/driver_channel.h"
 #include "engine/arp_frame.h"
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "platform/clock.h"
 #include "platform/device_file.h"
 #include "platform/registry.h"
 #include "platform/trace.h"
 #include "profiles/profile_list_entry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +103,8 @@ class WiredProbe {
     /// The main page's showAdapterStatus and the profile list's load.
     std::function<void(AdapterEntry*)> showAdapterStatus;
     std::function<void(AdapterEntry&)> loadList;
+    /// What the probe thread holds while it runs (engine/engine_objects.h); may be empty.
+    std::weak_ptr<const void> keepAlive;
   };
 
   explicit WiredProbe(Ports ports);
@@ -118,9 +123,13 @@ class WiredProbe {
   void onCablePluggedIn(AdapterEntry& a);
   /// WM_USER+9: the cable came out of `a`.
   void onCableUnplugged(AdapterEntry& a);
-  /// Ends a running probe (the Cancel button and shutdown too); then the page end for the
-  /// shown adapter, unless `pageEnd` is false. True when no probe thread is left running.
-  bool stop(bool pageEnd = true);
+  /// Ends a running probe (the Cancel button and shutdown too), waiting for it up to
+  /// kStopGraceMs the way `wait` waits; then the page end for the shown adapter, unless
+  /// `pageEnd` is false. True when no probe thread is left running.
+  bool stop(bool pageEnd = true, const StopWait& wait = waitPlainly);
+  /// The shutdown's stop: no probe starts any more, a running one is stopped as by
+  /// stop(false, wait).
+  bool end(const StopWait& wait = waitPlainly);
 
   /// The wired network check of the Apply button for entry `e` on `a`, on the calling
   /// thread: true when it passes (no need to ask, or the gateway answered).
@@ -149,6 +158,7 @@ class WiredProbe {
   Ports ports_;
   std::atomic<ProbePage*> page_{nullptr};
   std::shared_ptr<platform::Event> runStop_;  ///< the running probe's own stop event
+  std::atomic<bool> ended_{false};            ///< set by end(): no probe starts any more
 };
 
 }  // namespace qrv::engine

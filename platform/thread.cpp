@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <pthread.h>
+
 #include <thread>
 
 namespace qrv::platform {
@@ -20,6 +22,8 @@ std::shared_ptr<Thread> Thread::start(Clock& clock, std::string name, std::funct
 }
 
 void Thread::run(detail::ClockLife& life, const std::function<void()>& body) {
+  // The system's name of the thread (at most 15 bytes), for debuggers and /proc.
+  pthread_setname_np(pthread_self(), record_.name.substr(0, 15).c_str());
   bindCurrentThread(&record_);
   body();
   bindCurrentThread(nullptr);

@@ -11,6 +11,8 @@
 #include "ui/initializing_dialog.h"
 #include "ui/view_messages.h"
 
+#include <algorithm>
+
 namespace qrv::ui {
 
 using namespace qrv::framework;
@@ -40,98 +42,129 @@ bool namesAnimatedAdapter(const std::string& deviceString) {
 CQRV3View::CQRV3View(Context context)
     : FormView(context.app, context.templates[app::TemplateSlot::mainView]),
       context_(context),
-      engine_(context.ports.clock, context.adapters, context.catalogue, context.ports.trace) {
+      objects_(std::make_shared<engine::EngineObjects>()),
+      engine_(*(objects_->state = std::make_shared<engine::EngineState>(context.ports.clock, context.adapters,
+                                                                        context.catalogue, context.ports.trace))) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
   scheme_.select(context_.options.scheme.load());
 }
 
+// What the objects built here use is theirs (`g`, kept alive by their threads) or the
+// program's, which outlives the view; the view itself is reached only through the gate.
 void CQRV3View::buildEngine() {
   app::ProgramPorts& ports = context_.ports;
   app::ProgramOptions& options = context_.options;
+  netconfig::AdapterTable& table = context_.adapters;
   const app::MessageCatalogue& catalogue = context_.catalogue;
+  engine::EngineObjects* g = objects_.get();
+  const std::shared_ptr<engine::CallGate> gate = g->viewGate;
+  const std::weak_ptr<const void> keepAlive = objects_;
   auto text = [&catalogue](int n) { return std::string(catalogue.text(n)); };
-  priority_ = std::make_unique<netconfig::DevicePriority>(netconfig::DevicePriority::Ports{
-      ports.bindingOrder, context_.adapters, ports.trace, [&options] { return options.devPriority.load(); },
-      [this] { return engine_.currentAdapter.load(); }, text, &engine_.priorityKnown});
-  if (platform::DataProtection::open(ports.machineDir, protection_) != platform::DataProtection::OpenResult::ok) {
+  auto notice = [gate, this](AdapterEntry& a, std::string line) {
+    gate->pass([&] { OnNotice(false, &a, std::make_unique<std::string>(std::move(line))); });
+  };
+  engine::EngineState* state = g->state.get();
+  priority_ = g->priority = std::make_shared<netconfig::DevicePriority>(netconfig::DevicePriority::Ports{
+      ports.bindingOrder, table, ports.trace, [&options] { return options.devPriority.load(); },
+      [state] { return state->currentAdapter.load(); }, text, &state->priorityKnown});
+  std::unique_ptr<platform::DataProtection> protection;
+  if (platform::DataProtection::open(ports.machineDir, protection) != platform::DataProtection::OpenResult::ok) {
     context_.app.traceLine("apply", "the machine key cannot be opened: no profile is applied");
     return;
   }
-  store_ = std::make_unique<profiles::ProfileStore>(profiles::ProfileStore::Ports{
+  g->protection = std::move(protection);
+  store_ = g->store = std::make_shared<profiles::ProfileStore>(profiles::ProfileStore::Ports{
       .registry = ports.registry,
-      .protection = *protection_,
+      .protection = *g->protection,
       .trace = &ports.trace,
-      .adapters = [this] { return std::span<AdapterEntry>(&context_.adapters.at(0), context_.adapters.count()); },
+      .adapters = [&table] { return std::span<AdapterEntry>(&table.at(0), table.count()); },
       .manualSwitch = &options.manualSwitch,
       .messageText = text});
+  g->random = std::make_shared<platform::SystemRandomBytes>();
   auto exclusive = [&options] { return options.exclusiveMode.load() != 0; };
-  worker_ = std::make_unique<engine::ApplyWorker>(engine::ApplyWorker::Ports{
+  worker_ = g->worker = std::make_shared<engine::ApplyWorker>(engine::ApplyWorker::Ports{
       .engine = engine_,
-      .store = *store_,
-      .priority = *priority_,
+      .store = *g->store,
+      .priority = *g->priority,
       .options = options,
       .clock = ports.clock,
       .trace = ports.trace,
-      .setNetwork = [this](AdapterEntry& a) { return wireless_->setNetwork(a); },
-      .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip_->apply(a, s); },
-      .resetToDhcp = [this](AdapterEntry& a) { return tcpip_->resetToDhcp(a); },
-      .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
+      .setNetwork = [g](AdapterEntry& a) { return g->wireless->setNetwork(a); },
+      .applyTcpip = [g](AdapterEntry& a, const netconfig::TcpipSettings& s) { return g->tcpip->apply(a, s); },
+      .resetToDhcp = [g](AdapterEntry& a) { return g->tcpip->resetToDhcp(a); },
+      .restartRadio = [g](AdapterEntry& a) { g->wireless->restartRadio(a); },
       .tcpipCancel = context_.driver.tcpipCancelEvent(),
-      .report = [this](engine::ApplyRequest* r, uint32_t result) { send(kMsgApplyDone, reinterpret_cast<WParam>(r), result); },
-      .notice = [this](AdapterEntry& a, std::string notice) { showNotice(NoticeKind::Done, &a, std::move(notice)); },
-      .wiredCheck = [this](AdapterEntry& a, const profiles::ProfileListEntry& e) {
-        return !probe_ || probe_->checkNetwork(a, e);
+      .report = [gate, this](engine::ApplyRequest* r, uint32_t result) {
+        gate->pass([&] { send(kMsgApplyDone, reinterpret_cast<WParam>(r), result); });
       },
-      .askContinue = [this] {
-        return context_.app.messageBoxes().show(handle(), context_.catalogue.text(kMsgContinueAnyway), kReadyTip,
-                                                kMbYesNo | kMbIconStop | kMbDefButton2) == kIdYes;
+      // The apply's own notice ("applied") is of the done kind.
+      .notice = [gate, this](AdapterEntry& a, std::string line) {
+        gate->pass([&] { showNotice(NoticeKind::Done, &a, std::move(line)); });
       },
-      .owner = 0});
-  wireless_ = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
-      context_.driver, ports.clock, *worker_, ports.trace, random_, exclusive,
-      [this] { store_->markers().demoteActive(); }, [](AdapterEntry&) {}});
-  tcpip_ = std::make_unique<netconfig::TcpipConfig>(netconfig::TcpipConfig::Ports{
-      ports.registry, ports.ipHelper, ports.commands, ports.spooler, ports.clock, ports.trace, *worker_,
-      context_.driver.tcpipCancelEvent(), [this](AdapterEntry& e) { return context_.adapters.readIpInfo(e); }, text,
+      .wiredCheck = [g](AdapterEntry& a, const profiles::ProfileListEntry& e) {
+        return !g->probe || g->probe->checkNetwork(a, e);
+      },
+      .askContinue = [gate, this] {
+        bool yes = false;
+        gate->pass([&] {
+          yes = context_.app.messageBoxes().show(handle(), context_.catalogue.text(kMsgContinueAnyway), kReadyTip,
+                                                 kMbYesNo | kMbIconStop | kMbDefButton2) == kIdYes;
+        });
+        return yes;
+      },
+      .owner = 0,
+      .keepAlive = keepAlive});
+  wireless_ = g->wireless = std::make_shared<driver::WirelessControl>(driver::WirelessControl::Ports{
+      context_.driver, ports.clock, *g->worker, ports.trace, *g->random, exclusive,
+      [g] { g->store->markers().demoteActive(); }, [](AdapterEntry&) {}});
+  tcpip_ = g->tcpip = std::make_shared<netconfig::TcpipConfig>(netconfig::TcpipConfig::Ports{
+      ports.registry, ports.ipHelper, ports.commands, ports.spooler, ports.clock, ports.trace, *g->worker,
+      context_.driver.tcpipCancelEvent(), [&table](AdapterEntry& e) { return table.readIpInfo(e); }, text,
       exclusive, [&options] { return options.ipSupportMode.load() != 0; }});
-  probe_ = std::make_unique<engine::WiredProbe>(engine::WiredProbe::Ports{
+  probe_ = g->probe = std::make_shared<engine::WiredProbe>(engine::WiredProbe::Ports{
       .engine = engine_,
       .registry = ports.registry,
       .driver = context_.driver,
       .options = options,
       .clock = ports.clock,
       .trace = ports.trace,
-      .startApply = [this](std::string_view name, AdapterEntry& a) { worker_->start(name, a, 1); },
-      .notice = [this](AdapterEntry& a, std::string notice) {
-        OnNotice(false, &a, std::make_unique<std::string>(std::move(notice)));
-      },
-      .matchWiredProfile = [this](AdapterEntry& a) { store_->matchWiredProfile(a); },
-      .showAdapterStatus = [this](AdapterEntry* a) {
-        if (a != nullptr) showAdapterStatus(*a);
-      },
-      .loadList = [this](AdapterEntry& a) {
-        onPage([this, p = &a] {
-          if (engine_.currentAdapter.load() == p) rebuildList(*p);
+      .startApply = [g](std::string_view name, AdapterEntry& a) { g->worker->start(name, a, 1); },
+      .notice = notice,
+      .matchWiredProfile = [g](AdapterEntry& a) { g->store->matchWiredProfile(a); },
+      .showAdapterStatus = [gate, this](AdapterEntry* a) {
+        gate->pass([&] {
+          if (a != nullptr) showAdapterStatus(*a);
         });
-      }});
-  ipSupport_ = std::make_unique<engine::IpSupport>(engine::IpSupport::Ports{
+      },
+      .loadList = [gate, this](AdapterEntry& a) {
+        gate->pass([&] {
+          onPage([this, p = &a] {
+            if (engine_.currentAdapter.load() == p) rebuildList(*p);
+          });
+        });
+      },
+      .keepAlive = keepAlive});
+  ipSupport_ = g->ipSupport = std::make_shared<engine::IpSupport>(engine::IpSupport::Ports{
       .engine = engine_,
       .registry = ports.registry,
       .clock = ports.clock,
       .trace = ports.trace,
-      .applyTcpip = [this](AdapterEntry& a, const netconfig::TcpipSettings& s) { return tcpip_->apply(a, s); },
-      .resetToDhcp = [this](AdapterEntry& b) { return tcpip_->resetToDhcp(b); },
-      .again = [this](AdapterEntry& a) { post(kMsgForeignJoin, reinterpret_cast<WParam>(&a), 0); },
-      .owner = 0});
-  powerSaving_ = std::make_unique<engine::PowerSaving>(engine::PowerSaving::Ports{
+      .applyTcpip = [g](AdapterEntry& a, const netconfig::TcpipSettings& s) { return g->tcpip->apply(a, s); },
+      .resetToDhcp = [g](AdapterEntry& b) { return g->tcpip->resetToDhcp(b); },
+      .again = [gate, this](AdapterEntry& a) {
+        gate->pass([&] { post(kMsgForeignJoin, reinterpret_cast<WParam>(&a), 0); });
+      },
+      .owner = 0,
+      .keepAlive = keepAlive});
+  powerSaving_ = g->powerSaving = std::make_shared<engine::PowerSaving>(engine::PowerSaving::Ports{
       .engine = engine_,
       .options = options,
       .clock = ports.clock,
       .trace = ports.trace,
-      .releaseRadio = [this](AdapterEntry& a) { return wireless_->releaseRadio(a); },
-      .restartRadio = [this](AdapterEntry& a) { wireless_->restartRadio(a); },
-      .demoteActive = [this] { store_->markers().demoteActive(); }});
+      .releaseRadio = [g](AdapterEntry& a) { return g->wireless->releaseRadio(a); },
+      .restartRadio = [g](AdapterEntry& a) { g->wireless->restartRadio(a); },
+      .demoteActive = [g] { g->store->markers().demoteActive(); }});
 }
 
 CQRV3View::~CQRV3View() {
@@ -185,32 +218,33 @@ void CQRV3View::OnInitialUpdate(FrameWindow& frame) {
 void CQRV3View::startMonitor() {
   using engine::monitor_message::kInfoNotice;
   using engine::monitor_message::kWarningNotice;
-  monitor_ = std::make_shared<engine::MonitorLoop>(engine::MonitorLoop::Ports{
+  engine::EngineObjects* g = objects_.get();
+  const std::shared_ptr<engine::CallGate> gate = g->viewGate;
+  monitor_ = g->monitor = std::make_shared<engine::MonitorLoop>(engine::MonitorLoop::Ports{
       .engine = engine_,
       .options = context_.options,
       .driver = context_.driver,
       .ipHelper = context_.ports.ipHelper,
       .clock = context_.ports.clock,
       .trace = context_.ports.trace,
-      .store = store_.get(),
-      .worker = worker_.get(),
-      .send = [this](uint32_t offset) {
-        // Once the shutdown has begun the user-interface thread waits for the monitor:
-        // a send then would only hold both up.
-        if (!monitorStopping_.load()) send(kWmUser + offset);
+      .store = g->store.get(),
+      .worker = g->worker.get(),
+      .send = [gate, this](uint32_t offset) { gate->pass([&] { send(kWmUser + offset); }); },
+      .post = [gate, this](uint32_t offset, AdapterEntry* a, std::string text) {
+        gate->pass([&] {
+          const bool notice = offset == kInfoNotice || offset == kWarningNotice;
+          const LParam l = notice ? noticeTextParam(std::move(text)) : 0;
+          if (!post(kWmUser + offset, reinterpret_cast<WParam>(a), l) && notice) takeNoticeText(l);
+        });
       },
-      .post = [this](uint32_t offset, AdapterEntry* a, std::string text) {
-        const bool notice = offset == kInfoNotice || offset == kWarningNotice;
-        const LParam l = notice ? noticeTextParam(std::move(text)) : 0;
-        if (!post(kWmUser + offset, reinterpret_cast<WParam>(a), l) && notice) takeNoticeText(l);
+      .setTrayIcon = [gate, this](int icon) { gate->pass([&] { context_.tray.SetIcon(icon); }); },
+      .setTrayTip = [gate, this](std::string_view tip) { gate->pass([&] { context_.tray.SetTipText(tip); }); },
+      .restartRadio = [g](AdapterEntry& a) {
+        if (g->wireless) g->wireless->restartRadio(a);
       },
-      .setTrayIcon = [this](int icon) { context_.tray.SetIcon(icon); },
-      .setTrayTip = [this](std::string_view tip) { context_.tray.SetTipText(tip); },
-      .restartRadio = [this](AdapterEntry& a) {
-        if (wireless_) wireless_->restartRadio(a);
-      },
-      .powerSavingCheck = [this](AdapterEntry& a) { return powerSaving_ && powerSaving_->check(a); },
-      .showManualSwitch = [this] { showManualSwitching(); }});
+      .powerSavingCheck = [g](AdapterEntry& a) { return g->powerSaving && g->powerSaving->check(a); },
+      .showManualSwitch = [gate, this] { gate->pass([&] { showManualSwitching(); }); },
+      .keepAlive = objects_});
   monitor_->start();
 }
 
@@ -319,14 +353,14 @@ LResult CQRV3View::OnApplyDone(engine::ApplyRequest* request, LParam result) {
 
 void CQRV3View::OnOfferConversion() {
   // Without the machine key no profile can be written in the current layout.
-  if (!protection_ || engine_.conversionDeclined) return;
+  if (!objects_->protection || engine_.conversionDeclined) return;
   // The dialogs wear the scheme the options name as they open, and are owned by the
   // frame, which stays disabled while they are open.
   const ColourScheme scheme(context_.options.scheme.load());
   Window* owner = frame_ != nullptr ? static_cast<Window*>(frame_) : this;
   profiles::ProfileConversion conversion(profiles::ProfileConversion::Ports{
       .registry = context_.ports.registry,
-      .protection = *protection_,
+      .protection = *objects_->protection,
       .clock = context_.ports.clock,
       .trace = &context_.ports.trace,
       .showPrompt = [this, owner, &scheme] {
@@ -342,9 +376,7 @@ void CQRV3View::OnOfferConversion() {
   context_.app.traceLine("conversion", std::to_string(report.converted.size()) + " converted, " +
                                            std::to_string(report.deleted.size()) + " deleted, " +
                                            std::to_string(report.kept.size()) + " kept");
-  context_.app.traceLine("notice", std::string("done requested: \"") +
-                                       context_.catalogue.noticeText(kNoticeConversionDone) +
-                                       "\" (not shown: the popup is not built yet)");
+  showNotice(NoticeKind::Done, nullptr, context_.catalogue.noticeText(kNoticeConversionDone));
   OnRebuildList();
 }
 
@@ -519,30 +551,49 @@ void CQRV3View::onDestroy() {
   FormView::onDestroy();
 }
 
+bool CQRV3View::waitHandlingQueue(uint32_t boundMs, const engine::StepWait& step) {
+  platform::Clock& clock = context_.ports.clock;
+  const uint64_t until = clock.monotonicMs() + boundMs;
+  for (;;) {
+    context_.app.handleQueued();
+    const uint64_t now = clock.monotonicMs();
+    const auto left = static_cast<uint32_t>(now < until ? std::min<uint64_t>(until - now, kStopStepMs) : 0);
+    if (step(left)) return true;
+    if (left == 0) return false;
+  }
+}
+
 void CQRV3View::shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   engine_.runEvent.reset();
+  // Every stop waits the same way: this thread goes on handling what the threads hand
+  // it (a sent message, a tray tip) while it waits for them. A thread still running
+  // after its bound is left to end on its own, holding the engine's objects.
+  const engine::StopWait wait = [this](uint32_t boundMs, const engine::StepWait& step) {
+    return waitHandlingQueue(boundMs, step);
+  };
   // The monitor first: it starts applies and hands work to this thread.
-  monitorStopping_ = true;
-  if (monitor_) {
-    // The monitor may be in a call it made to this thread (a tray tip, a sent message):
-    // this thread keeps handling those while it waits, so the monitor can end its round.
-    monitor_->requestStop();
-    const uint64_t until = context_.ports.clock.monotonicMs() + kMonitorStopMs;
-    while (!monitor_->ended() && context_.ports.clock.monotonicMs() < until) {
-      context_.app.handleQueued();
-      monitor_->waitEnded(kStopStepMs);
-    }
-    if (!monitor_->ended()) context_.app.traceLine("monitor", "still running at shutdown");
+  if (monitor_ && !monitor_->stop(kMonitorStopMs, wait)) context_.app.traceLine("monitor", "still running at shutdown");
+  // The wired probe ends within its grace; no probe starts after this.
+  if (probe_ && !probe_->end(wait)) context_.app.traceLine("probe", "the probe is still running at shutdown");
+  // Applies still running end without reporting; none starts after this.
+  if (worker_ && !worker_->stop(kWorkerStopMs, wait)) {
+    context_.app.traceLine("apply", "a worker is still running at shutdown");
   }
-  // The wired probe ends within its grace; one that does not is left to end on its own.
-  if (probe_ && !probe_->stop(false)) context_.app.traceLine("probe", "the probe is still running at shutdown");
-  // Applies still running end without reporting; a worker that does not end in time is
-  // left to finish on its own (threads are never killed).
-  if (worker_ && !worker_->stop(kWorkerStopMs)) context_.app.traceLine("apply", "a worker is still running at shutdown");
-  if (ipSupport_ && !ipSupport_->stop(kWorkerStopMs)) {
+  if (ipSupport_ && !ipSupport_->stop(kWorkerStopMs, wait)) {
     context_.app.traceLine("ipsupport", "a run is still working at shutdown");
+  }
+  // From here on nothing a thread hands the view reaches it; a call already inside
+  // comes out before the view goes on.
+  const std::shared_ptr<engine::CallGate> gate = objects_->viewGate;
+  gate->close();
+  platform::Clock& clock = context_.ports.clock;
+  if (!waitHandlingQueue(kMonitorStopMs, [&gate, &clock](uint32_t ms) {
+        if (!gate->idle()) clock.sleep(ms);
+        return gate->idle();
+      })) {
+    context_.app.traceLine("view", "a thread is still inside a call to the view at shutdown");
   }
   if (context_.isAdmin && context_.driver.isOpen()) {
     context_.driver.close();

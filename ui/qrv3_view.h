@@ -23,7 +23,9 @@
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
+#include "engine/engine_objects.h"
 #include "engine/engine_state.h"
+#include "engine/stop_wait.h"
 #include "engine/wired_probe.h"
 #include "engine/ip_support.h"
 #include "engine/power_saving.h"
@@ -245,6 +247,11 @@ class CQRV3View : public framework::FormView,
   void offerAnimationItem(framework::FrameWindow& frame);
   void onUnlock();
   void shutdown();
+  /// The one wait of the shutdown: runs `step` in short steps until it says its threads
+  /// ended or `boundMs` have passed, handling this thread's queue before each step (a
+  /// thread that is ending may be inside a call it handed to this thread). True when
+  /// `step` said so within the bound.
+  bool waitHandlingQueue(uint32_t boundMs, const engine::StepWait& step);
 
   // engine::PageLines (any thread).
   void setStatusLine(std::string_view text) override;
@@ -312,7 +319,10 @@ class CQRV3View : public framework::FormView,
   void showNotice(int kind, AdapterEntry* adapter, std::string text);
 
   Context context_;
-  engine::EngineState engine_;
+  /// The engine's objects, shared with the threads they start (engine/engine_objects.h);
+  /// the members below are the view's own handles on the same objects.
+  std::shared_ptr<engine::EngineObjects> objects_;
+  engine::EngineState& engine_;
   bool sessionsRegistered_ = false;
   bool deviceSelectorEnabled_ = true;
   bool shutDown_ = false;
@@ -321,20 +331,15 @@ class CQRV3View : public framework::FormView,
   std::function<void()> saveEditedProfile_;
 
   // The engine's objects, in the order they are built (and destroyed in reverse).
-  std::unique_ptr<platform::DataProtection> protection_;
-  std::unique_ptr<profiles::ProfileStore> store_;
-  std::unique_ptr<netconfig::DevicePriority> priority_;
-  platform::SystemRandomBytes random_;
-  std::unique_ptr<engine::ApplyWorker> worker_;
-  std::unique_ptr<driver::WirelessControl> wireless_;
-  std::unique_ptr<netconfig::TcpipConfig> tcpip_;
-  std::unique_ptr<engine::WiredProbe> probe_;
-  std::unique_ptr<engine::IpSupport> ipSupport_;
-  std::unique_ptr<engine::PowerSaving> powerSaving_;
-  /// Shared with its thread, which may outlive a bounded stop.
+  std::shared_ptr<profiles::ProfileStore> store_;
+  std::shared_ptr<netconfig::DevicePriority> priority_;
+  std::shared_ptr<engine::ApplyWorker> worker_;
+  std::shared_ptr<driver::WirelessControl> wireless_;
+  std::shared_ptr<netconfig::TcpipConfig> tcpip_;
+  std::shared_ptr<engine::WiredProbe> probe_;
+  std::shared_ptr<engine::IpSupport> ipSupport_;
+  std::shared_ptr<engine::PowerSaving> powerSaving_;
   std::shared_ptr<engine::MonitorLoop> monitor_;
-  std::atomic<bool> monitorStopping_{false};
-
   // The main page.
   ColourScheme scheme_;
   FormStatusSurface surface_;

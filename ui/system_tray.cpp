@@ -85,15 +85,20 @@ bool CSystemTray::Create(Window* parent, uint32_t callbackMessage, std::string_v
   // The popups come with the icon, as their window class does.
   popups_ = std::make_unique<PopupNotices>(context_.app);
   enabled_ = context_.app.notifyArea().add(record_);
+  iconShown_ = tipShown_ = enabled_;
   return enabled_;
 }
 
 bool CSystemTray::SetIcon(int icon) {
   if (!enabled_) return false;
   return context_.app.call([&] {
+    // The page and the monitor set the picture they want on every poll; the shell is
+    // told only a change, so a steady signal costs no message and no trace line.
+    if (iconShown_ && record_.icon == icon) return true;
     record_.flags = kNifIcon;
     record_.icon = icon;
-    return context_.app.notifyArea().modify(record_);
+    iconShown_ = context_.app.notifyArea().modify(record_);
+    return iconShown_;
   });
 }
 
@@ -101,9 +106,11 @@ bool CSystemTray::SetTipText(std::string_view tip) {
   if (!enabled_) return false;
   const std::string text = platform::cutUtf8(tip, kTrayTipMax);
   return context_.app.call([&] {
+    if (tipShown_ && record_.tip == text) return true;
     record_.flags = kNifTip;
     record_.tip = text;
-    return context_.app.notifyArea().modify(record_);
+    tipShown_ = context_.app.notifyArea().modify(record_);
+    return tipShown_;
   });
 }
 

@@ -99,6 +99,9 @@ class CSystemTray {
   // The record is written on the user-interface thread only: calls from the monitor are
   // sent there, so each change is filled in and handed to the shell as one step.
   framework::TrayRecord record_;
+  /// Whether the shell holds record_'s picture and tip (then the same again is no change).
+  bool iconShown_ = false;
+  bool tipShown_ = false;
   std::atomic<bool> enabled_{false};
 };
 

@@ -173,7 +173,8 @@ void BM_WirelessFixedAddressApply(benchmark::State& state) {
         .notice = {},
         .wiredCheck = {},
         .askContinue = {},
-        .owner = 0});
+        .owner = 0,
+        .keepAlive = {}});
     self = &worker;
     auto exclusive = [&options] { return options.exclusiveMode.load() != 0; };
     wireless = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{

@@ -7,6 +7,7 @@
 #include "startup_fixture.h"
 
 #include "framework/combo_box.h"
+#include "tests/framework/framework_fixture.h"
 #include "framework/control.h"
 #include "framework/list_view.h"
 #include "ui/adapter_status_view.h"
@@ -198,7 +199,22 @@ values = [{ name = "nAutoIP", dword = 1 }, { name = "dwWirelessUse", dword = 1 }
             StartResult::running);
   // The first fill of the device combo loaded the list; the monitor's poll asks later.
   EXPECT_TRUE(view().engine().conversionPromptPending.load());
+  // The user answers the offer with No when it comes (its dialog runs a loop of its own,
+  // so the answer comes from a timer, as a user's click would).
+  auto user = framework::testing::makeTopLevel(*app_, "User", "");
+  int offers = 0;
+  user->setHandler(framework::kWmTimer, [&](framework::WParam, framework::LParam) -> framework::LResult {
+    if (framework::Window* prompt = app_->findWindow("", std::string("Profile Manager"))) {
+      if (auto* form = dynamic_cast<framework::Form*>(prompt)) {
+        ++offers;
+        form->controlAs<framework::PushButton>(framework::kIdCancel)->click();
+      }
+    }
+    return 0;
+  });
+  user->setTimer(1, 100);
   runFor(kSettleMs);
+  EXPECT_EQ(offers, 1) << "the poll offered the conversion once";
   EXPECT_FALSE(view().engine().conversionPromptPending.load()) << "the poll took the request over";
   EXPECT_EQ(control<framework::ListView>(kList).rowCount(), 1) << "the current profiles are listed all the same";
 

@@ -119,7 +119,8 @@ class ApplyRig {
             .notice = [this](AdapterEntry&, std::string text) { notices.push_back(std::move(text)); },
             .wiredCheck = {},
             .askContinue = {},
-            .owner = 0}) {
+            .owner = 0,
+            .keepAlive = {}}) {
     options.load();
     wireless = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
         d.channel, d.book.clock, worker, d.book.trace, random, [this] { return options.exclusiveMode.load() != 0; },

@@ -92,7 +92,8 @@ class IpRig {
               return resetWorks;
             },
             .again = [this](AdapterEntry& a) { again.push_back(rig.d.table.indexOf(&a)); },
-            .owner = 7}) {}
+            .owner = 7,
+            .keepAlive = {}}) {}
   ~IpRig() {
     release.set();
     ip.stop(platform::kInfinite);

@@ -127,7 +127,8 @@ class ProbeRig : public ApplyRig {
             .notice = [this](AdapterEntry&, std::string text) { notices.push_back(std::move(text)); },
             .matchWiredProfile = [this](AdapterEntry& a) { store.matchWiredProfile(a); },
             .showAdapterStatus = {},
-            .loadList = [this](AdapterEntry&) { ++listLoads; }}) {
+            .loadList = [this](AdapterEntry&) { ++listLoads; },
+            .keepAlive = {}}) {
     engine.currentAdapter = &at(0);
     probe.attachPage(&page);
   }

@@ -155,6 +155,9 @@ TEST_F(PagesStartupTest, WhatAPageChangeMeansReachesTheView) {
 TEST_F(PagesStartupTest, TheConversionOfferedAndAcceptedConvertsInOneRun) {
   seedOldProfile("Old office");
   ASSERT_EQ(start(notebook()), StartResult::running);
+  // The main page's list found the old profile and the monitor's next poll would offer
+  // the conversion; here the offers come from the test alone.
+  view().engine().conversionPromptPending = false;
   runFor(100);
   EXPECT_EQ(version("Old office"), "");
   view().post(ui::kMsgOfferConversion);
@@ -170,6 +173,9 @@ TEST_F(PagesStartupTest, TheConversionOfferedAndAcceptedConvertsInOneRun) {
 TEST_F(PagesStartupTest, NoWithTheNeverAskBoxStopsTheOffersUntilTheProgramEnds) {
   seedOldProfile("Old office");
   ASSERT_EQ(start(notebook()), StartResult::running);
+  // The main page's list found the old profile and the monitor's next poll would offer
+  // the conversion; here the offers come from the test alone.
+  view().engine().conversionPromptPending = false;
   runFor(100);
   view().post(ui::kMsgOfferConversion);
   answerPrompt(false, true);

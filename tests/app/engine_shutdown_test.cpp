@@ -1,0 +1,111 @@
+// The shutdown's bounded waits: a thread of the engine that is still busy when its bound
+// runs out is left to end on its own, and when it does it must find everything it uses
+// still alive (run under the address sanitizer, scripts/sanitize.sh, to see it).
+
+#include "tests/app/startup_fixture.h"
+
+#include "ui/qrv3_view.h"
+
+namespace qrv::app::testing {
+namespace {
+
+/// A built-in wireless adapter on the network "office" and its fixed-address profile
+/// Office; the system's address command takes far longer than any wait of the shutdown.
+std::string slowNotebook(const std::string& options, const std::string& timeline) {
+  return R"([machine]
+locale = 1033
+
+[timing]
+netsh_ms = 40000
+
+[[segments]]
+name = "lan"
+gateway = "10.20.0.1"
+dhcp_pool = "10.20.0.100"
+traffic_ms = 0
+
+[[networks]]
+ssid = "office"
+bssid = "00:0F:66:20:00:10"
+channel = 1
+segment = "lan"
+
+[[adapters]]
+id = "wlan"
+guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
+description = "Built-in Wireless LAN"
+kind = "wireless"
+pnp_id = 'PCI\W1'
+connection = "Wireless Network Connection"
+bands = ["b", "g"]
+
+[stored]
+active_profile = "Office"
+
+[stored.options]
+manual_switch = 1
+)" + options + R"(
+
+[[stored.profiles]]
+name = "Office"
+kind = "wireless"
+ssid = "office"
+channel = 1
+order = 1
+dhcp = false
+ip = "10.20.0.40"
+subnet = "255.255.255.0"
+gateway = "10.20.0.1"
+dns1 = "10.20.0.2"
+dhcp_dns = false
+)" + timeline;
+}
+
+class EngineShutdownTest : public StartupTest {
+ protected:
+  /// The index of the first trace line at or after `from` that contains `text`; npos when none.
+  size_t lineOf(const std::string& text, size_t from = 0) const {
+    const std::vector<std::string> all = trace_.lines();
+    for (size_t i = from; i < all.size(); ++i) {
+      if (all[i].find(text) != std::string::npos) return i;
+    }
+    return std::string::npos;
+  }
+};
+
+// An apply worker and an IP-support run, each busy in the TCP/IP step when the program
+// ends: the shutdown gives up on them after its bound, and each still ends its run
+// afterwards (its status texts, its trace line) on objects that are still alive.
+TEST_F(EngineShutdownTest, AThreadOutlivingItsBoundEndsOnLiveObjects) {
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* timeline;
+    const char* leftRunning;  // the shutdown's line about the thread it left
+    const char* endLine;      // the thread's own last line
+  };
+  const Case cases[] = {
+      {"apply worker", "exclusive_mode = 1", "", "apply: a worker is still running at shutdown",
+       "apply: end adapter 0 \"Office\""},
+      {"ip support", "exclusive_mode = 0\nip_support_mode = 1",
+       "\n[[timeline]]\nat_ms = 2000\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n",
+       "ipsupport: a run is still working at shutdown", "ipsupport: end adapter 0 \"Office\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    const size_t from = trace_.lines().size();
+    ASSERT_EQ(start(slowNotebook(c.options, c.timeline)), StartResult::running);
+    runFor(8000);  // the thread is inside the address command now
+    ASSERT_EQ(lineOf(c.endLine, from), std::string::npos) << "the thread ended before the shutdown";
+    program_->ExitInstance();
+    const size_t left = lineOf(c.leftRunning, from);
+    ASSERT_NE(left, std::string::npos) << "the thread ended within the shutdown's bound";
+    clock_.sleep(600000);  // the commands end; so does the thread left running
+    EXPECT_NE(lineOf(c.endLine, left), std::string::npos);
+    program_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace qrv::app::testing
