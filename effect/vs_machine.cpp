@@ -1,5 +1,7 @@
 #include "vs_machine.h"
 
+#include "simd4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,35 +18,94 @@ constexpr int kFileSize = kZeroSlot + 1;
 // Output register numbers.
 constexpr int kOutPos = 0, kOutColor = 1, kOutTex = 3, kOutFog = 3 + kVsTexCoordCount, kOutPointSize = kOutFog + 1;
 
-Vec4 broadcast(float v) { return {v, v, v, v}; }
-
-template <typename Op>
-Vec4 perComponent(const Vec4& a, const Vec4& b, Op f) {
-    return {f(a.x, b.x), f(a.y, b.y), f(a.z, b.z), f(a.w, b.w)};
+// The machine's operations on whole registers: four lanes of SSE2 where there is
+// one, with the same single-precision results as the plain form below.
+#if defined(__SSE2__)
+using Reg = __m128;
+TUNNELUX_INLINE Reg load(const Vec4& v) { return _mm_loadu_ps(&v.x); }
+TUNNELUX_INLINE void store(Vec4& target, Reg v) { _mm_storeu_ps(&target.x, v); }
+TUNNELUX_INLINE float laneX(Reg v) { return _mm_cvtss_f32(v); }
+TUNNELUX_INLINE float laneW(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+TUNNELUX_INLINE Reg broadcast(float v) { return _mm_set1_ps(v); }
+TUNNELUX_INLINE Reg gather(const Vec4& v, const uint8_t* s) { return _mm_setr_ps(v[s[0]], v[s[1]], v[s[2]], v[s[3]]); }
+TUNNELUX_INLINE Reg negate(Reg v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
+TUNNELUX_INLINE Reg select(Reg mask, Reg a, Reg b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+TUNNELUX_INLINE Reg sum3(Reg m) {
+    return broadcast(laneX(m) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)));
 }
+TUNNELUX_INLINE Reg sum4(Reg m) {
+    return broadcast(laneX(m) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 2)) +
+                     laneW(m));
+}
+#define TUNNELUX_LANES(name, expr) \
+    TUNNELUX_INLINE Reg name(Reg a, Reg b) { return expr; }
+TUNNELUX_LANES(add, _mm_add_ps(a, b))
+TUNNELUX_LANES(sub, _mm_sub_ps(a, b))
+TUNNELUX_LANES(mul, _mm_mul_ps(a, b))
+TUNNELUX_LANES(lower, select(_mm_cmplt_ps(a, b), a, b))
+TUNNELUX_LANES(higher, select(_mm_cmpge_ps(a, b), a, b))
+TUNNELUX_LANES(less, _mm_and_ps(_mm_cmplt_ps(a, b), _mm_set1_ps(1.0f)))
+TUNNELUX_LANES(notLess, _mm_and_ps(_mm_cmpge_ps(a, b), _mm_set1_ps(1.0f)))
+#undef TUNNELUX_LANES
+TUNNELUX_INLINE void storeMasked(Vec4& target, Reg v, uint8_t mask) {
+    if (mask == 0xF) return store(target, v);
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+    const Reg keep = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), bits), bits));
+    store(target, select(keep, v, load(target)));
+}
+#else
+using Reg = Vec4;
+inline Reg load(const Vec4& v) { return v; }
+inline void store(Vec4& target, Reg v) { target = v; }
+inline float laneX(Reg v) { return v.x; }
+inline float laneW(Reg v) { return v.w; }
+inline Reg broadcast(float v) { return {v, v, v, v}; }
+inline Reg gather(const Vec4& v, const uint8_t* s) { return {v[s[0]], v[s[1]], v[s[2]], v[s[3]]}; }
+inline Reg negate(Reg v) { return {-v.x, -v.y, -v.z, -v.w}; }
+inline Reg sum3(Reg m) { return broadcast(m.x + m.y + m.z); }
+inline Reg sum4(Reg m) { return broadcast(m.x + m.y + m.z + m.w); }
+#define TUNNELUX_LANES(name, expr)                                                     \
+    inline Reg name(Reg va, Reg vb) {                                                   \
+        Reg r;                                                                          \
+        for (int i = 0; i < 4; ++i) {                                                   \
+            float a = va[i], b = vb[i];                                                 \
+            r[i] = expr;                                                                \
+        }                                                                               \
+        return r;                                                                       \
+    }
+TUNNELUX_LANES(add, a + b)
+TUNNELUX_LANES(sub, a - b)
+TUNNELUX_LANES(mul, a * b)
+TUNNELUX_LANES(lower, a < b ? a : b)
+TUNNELUX_LANES(higher, a >= b ? a : b)
+TUNNELUX_LANES(less, a < b ? 1.0f : 0.0f)
+TUNNELUX_LANES(notLess, a >= b ? 1.0f : 0.0f)
+#undef TUNNELUX_LANES
+inline void storeMasked(Vec4& target, Reg v, uint8_t mask) {
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1u << i)) target[i] = v[i];
+}
+#endif
 
 float reciprocal(float v) { return v == 0 ? INFINITY : 1.0f / v; }
 
-Vec4 evaluate(VsOp op, const Vec4* s) {
+TUNNELUX_INLINE Reg evaluate(VsOp op, const Reg* s) {
     switch (op) {
         case VsOp::Mov: return s[0];
-        case VsOp::Add: return perComponent(s[0], s[1], [](float a, float b) { return a + b; });
-        case VsOp::Sub: return perComponent(s[0], s[1], [](float a, float b) { return a - b; });
-        case VsOp::Mul: return perComponent(s[0], s[1], [](float a, float b) { return a * b; });
-        case VsOp::Mad: {
-            Vec4 m = perComponent(s[0], s[1], [](float a, float b) { return a * b; });
-            return perComponent(m, s[2], [](float a, float b) { return a + b; });
-        }
-        case VsOp::Dp3: return broadcast(s[0].x * s[1].x + s[0].y * s[1].y + s[0].z * s[1].z);
-        case VsOp::Dp4: return broadcast(s[0].x * s[1].x + s[0].y * s[1].y + s[0].z * s[1].z + s[0].w * s[1].w);
-        case VsOp::Min: return perComponent(s[0], s[1], [](float a, float b) { return a < b ? a : b; });
-        case VsOp::Max: return perComponent(s[0], s[1], [](float a, float b) { return a >= b ? a : b; });
-        case VsOp::Rcp: return broadcast(reciprocal(s[0].w));
-        case VsOp::Rsq: return broadcast(reciprocal(std::sqrt(std::fabs(s[0].w))));
-        case VsOp::Slt: return perComponent(s[0], s[1], [](float a, float b) { return a < b ? 1.0f : 0.0f; });
-        case VsOp::Sge: return perComponent(s[0], s[1], [](float a, float b) { return a >= b ? 1.0f : 0.0f; });
+        case VsOp::Add: return add(s[0], s[1]);
+        case VsOp::Sub: return sub(s[0], s[1]);
+        case VsOp::Mul: return mul(s[0], s[1]);
+        case VsOp::Mad: return add(mul(s[0], s[1]), s[2]);
+        case VsOp::Dp3: return sum3(mul(s[0], s[1]));
+        case VsOp::Dp4: return sum4(mul(s[0], s[1]));
+        case VsOp::Min: return lower(s[0], s[1]);
+        case VsOp::Max: return higher(s[0], s[1]);
+        case VsOp::Rcp: return broadcast(reciprocal(laneW(s[0])));
+        case VsOp::Rsq: return broadcast(reciprocal(std::sqrt(std::fabs(laneW(s[0])))));
+        case VsOp::Slt: return less(s[0], s[1]);
+        case VsOp::Sge: return notLess(s[0], s[1]);
     }
-    return {};
+    return broadcast(0);
 }
 
 // The components of a source's register that the result components in `written` read.
@@ -61,15 +122,6 @@ uint8_t componentsRead(VsOp op, const uint8_t* swizzle, uint8_t written) {
     for (int c = 0; c < 4; ++c)
         if (lanes & (1u << c)) r = static_cast<uint8_t>(r | (1u << swizzle[c]));
     return r;
-}
-
-void writeMasked(Vec4& target, const Vec4& value, uint8_t mask) {
-    if (mask == 0xF) {
-        target = value;
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (mask & (1u << i)) target[i] = value[i];
 }
 
 Vec4& outputRegister(VsOutputs& o, int r) {
@@ -142,37 +194,36 @@ VsRunner::VsRunner(const VsProgram& program, const Vec4* constants) : file_(kFil
     }
 }
 
-Vec4 VsRunner::read(const Source& s, int address) const {
-    int slot = s.slot;
-    if (s.relative) {
-        int reg = s.slot + address;
-        slot = reg >= 0 && reg < kVsConstCount ? kConstBase + reg : kZeroSlot;
-    }
-    const Vec4& raw = file_[static_cast<size_t>(slot)];
-    Vec4 r = s.identity ? raw : Vec4{raw[s.swizzle[0]], raw[s.swizzle[1]], raw[s.swizzle[2]], raw[s.swizzle[3]]};
-    if (s.negate) r = {-r.x, -r.y, -r.z, -r.w};
-    return r;
-}
-
 void VsRunner::execute(const std::vector<Step>& code, VsOutputs& out) {
     for (int16_t slot : zeroedTemps_) file_[static_cast<size_t>(slot)] = {};
     int address = 0;
-    Vec4 src[3];
+    const Vec4* file = file_.data();
+    auto read = [file, &address](const Source& s) {
+        int slot = s.slot;
+        if (s.relative) {
+            int reg = s.slot + address;
+            slot = reg >= 0 && reg < kVsConstCount ? kConstBase + reg : kZeroSlot;
+        }
+        const Vec4& raw = file[slot];
+        Reg r = s.identity ? load(raw) : gather(raw, s.swizzle);
+        return s.negate ? negate(r) : r;
+    };
+    Reg src[3];
     for (const Step& step : code) {
-        for (int i = 0; i < step.srcCount; ++i) src[i] = read(step.src[i], address);
-        const Vec4 v = evaluate(step.op, src);
+        for (int i = 0; i < step.srcCount; ++i) src[i] = read(step.src[i]);
+        const Reg v = evaluate(step.op, src);
         const Dest& d = step.dst;
         switch (d.kind) {
-            case Dest::Temp: writeMasked(file_[static_cast<size_t>(d.slot)], v, d.mask); break;
+            case Dest::Temp: storeMasked(file_[static_cast<size_t>(d.slot)], v, d.mask); break;
             case Dest::Address:
-                address = static_cast<int>(std::floor(v.x + 0.5f));
+                address = static_cast<int>(std::floor(laneX(v) + 0.5f));
                 addressLow_ = std::min(addressLow_, address);
                 addressHigh_ = std::max(addressHigh_, address);
                 break;
             case Dest::Output:
-                if (d.slot == kOutFog) out.fog = v.x;
-                else if (d.slot == kOutPointSize) out.pointSize = v.x;
-                else writeMasked(outputRegister(out, d.slot), v, d.mask);
+                if (d.slot == kOutFog) out.fog = laneX(v);
+                else if (d.slot == kOutPointSize) out.pointSize = laneX(v);
+                else storeMasked(outputRegister(out, d.slot), v, d.mask);
                 break;
             case Dest::Nowhere: break;
         }

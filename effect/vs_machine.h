@@ -79,7 +79,6 @@ private:
     };
 
     void execute(const std::vector<Step>& code, VsOutputs& out);
-    Vec4 read(const Source& s, int address) const;
 
     std::vector<Vec4> file_;               // inputs, temps, constants, then a zero register
     std::vector<Step> code_, changes_;
