@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vs_machine.h"
 
 namespace tunnelux {
@@ -10,9 +14,27 @@ namespace tunnelux {
 SoftwareDevice::SoftwareDevice(int width, int height, const CandidateDevice& kind)
     : frame_(width, height), kind_(kind) {}
 
+namespace {
+
+// Fills `count` 32-bit words at `p` with `word`, four at a time where SSE2 is there.
+void fillWords(void* p, size_t count, uint32_t word) {
+    auto* out = static_cast<uint8_t*>(p);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), four);
+#endif
+    for (; i < count; ++i) std::memcpy(out + 4 * i, &word, 4);
+}
+
+}  // namespace
+
 void SoftwareDevice::clear(uint32_t rgb) {
-    std::fill(frame_.color.begin(), frame_.color.end(), rgb & 0xFFFFFFu);
-    std::fill(frame_.depth.begin(), frame_.depth.end(), 1.0f);
+    fillWords(frame_.color.data(), frame_.color.size(), rgb & 0xFFFFFFu);
+    const float far = 1.0f;
+    uint32_t farBits;
+    std::memcpy(&farBits, &far, 4);
+    fillWords(frame_.depth.data(), frame_.depth.size(), farBits);
 }
 
 void SoftwareDevice::setTexture(int stage, const Texture* texture) {
