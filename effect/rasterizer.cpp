@@ -239,10 +239,11 @@ constexpr bool quadWalk() {
            (!(F1 & kBlend) || (F1 & kAdditive));
 }
 
-// Where one layer's samples of four pixels fall: the offsets of the four texels of
-// each pixel and the weights, lane k for pixel k.
+// Where one layer's samples of four pixels fall: the offset of each pixel's top-left
+// texel in the padded level (its right neighbour next to it, the row below one stride
+// on) and the weights, lane k for pixel k.
 struct QuadTexels {
-    alignas(16) int a00[4], a10[4], a01[4], a11[4];
+    alignas(16) int offset[4];
     __m128i wLeft, wRight;   // 256 - ax and ax, in both 16-bit halves of a lane
     __m128 wyTop, wyBottom;  // 256 - ay and ay
 };
@@ -269,15 +270,11 @@ TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& leve
     q.wRight = _mm_or_si128(ax, _mm_slli_epi32(ax, 16));
     q.wyBottom = _mm_cvtepi32_ps(ay);
     q.wyTop = _mm_sub_ps(scale, q.wyBottom);
-    const __m128i one = _mm_set1_epi32(1), xm = _mm_set1_epi32(level.width - 1), ym = _mm_set1_epi32(level.height - 1);
-    const __m128i shift = _mm_cvtsi32_si128(level.rowShift);
-    __m128i x0 = _mm_and_si128(ix, xm), x1 = _mm_and_si128(_mm_add_epi32(ix, one), xm);
-    __m128i y0 = _mm_sll_epi32(_mm_and_si128(iy, ym), shift);
-    __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iy, one), ym), shift);
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a00), _mm_add_epi32(y0, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a10), _mm_add_epi32(y0, x1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a01), _mm_add_epi32(y1, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a11), _mm_add_epi32(y1, x1));
+    const __m128i xm = _mm_set1_epi32(level.width - 1), ym = _mm_set1_epi32(level.height - 1);
+    const __m128i y0 = _mm_and_si128(iy, ym);
+    // Rows of width + 1 texels: y * (width + 1) = (y << shift) + y.
+    const __m128i row = _mm_add_epi32(_mm_sll_epi32(y0, _mm_cvtsi32_si128(level.rowShift)), y0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.offset), _mm_add_epi32(row, _mm_and_si128(ix, xm)));
     return true;
 }
 
@@ -285,12 +282,20 @@ TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& leve
 // then alpha when kAlpha), with the same integers and rounding as bilinearBytes: the
 // horizontal mix of 8-bit channels stays below 2^16, so it runs in 16-bit halves.
 template <bool kAlpha>
-TUNNELUX_INLINE void quadBilinear(const uint32_t* px, const QuadTexels& q, __m128* channel) {
-    auto gather = [px](const int* a) {
-        return _mm_setr_epi32(static_cast<int>(px[a[0]]), static_cast<int>(px[a[1]]), static_cast<int>(px[a[2]]),
-                              static_cast<int>(px[a[3]]));
+TUNNELUX_INLINE void quadBilinear(const TextureLevelView& level, const QuadTexels& q, __m128* channel) {
+    const uint32_t* const px = level.padded;
+    const size_t stride = static_cast<size_t>(level.width) + 1;
+    auto pair = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    // Each pixel's texel pairs side by side, then sorted into one vector per corner.
+    auto corners = [&](size_t down, __m128i& left, __m128i& right) {
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(px + q.offset[0] + down), pair(px + q.offset[1] + down)));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(px + q.offset[2] + down), pair(px + q.offset[3] + down)));
+        left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     };
-    const __m128i p00 = gather(q.a00), p10 = gather(q.a10), p01 = gather(q.a01), p11 = gather(q.a11);
+    __m128i p00, p10, p01, p11;
+    corners(0, p00, p10);
+    corners(stride, p01, p11);
     const __m128i bytes = _mm_set1_epi32(0x00FF00FF), low = _mm_set1_epi32(0xFFFF);
     auto mix = [&](__m128i a, __m128i b) {
         return _mm_add_epi16(_mm_mullo_epi16(a, q.wLeft), _mm_mullo_epi16(b, q.wRight));
@@ -334,8 +339,9 @@ constexpr int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // `colour` holds their diffuse blue, green and red. Returns the second layer's pass
 // mask (one bit a pixel) and writes the colours of the pixels in `depthMask`.
 template <unsigned F1>
-TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask, const uint32_t* px0,
-                              const QuadTexels& q0, const uint32_t* px1, const QuadTexels& q1, __m128 alphaRef) {
+TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask, const TextureLevelView& px0,
+                              const QuadTexels& q0, const TextureLevelView& px1, const QuadTexels& q1,
+                              __m128 alphaRef) {
     __m128 t[4];
     __m128i first[3], second[3];
     quadBilinear<false>(px0, q0, t);
@@ -367,7 +373,7 @@ constexpr bool quadAdd() {
 
 // Four pixels of that layer: the texture times the diffuse blue, green and red in
 // `colour`, plus the bytes already there over 255, written where `mask` has bits.
-TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const uint32_t* px,
+TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const TextureLevelView& px,
                                   const QuadTexels& q) {
     __m128 t[4];
     quadBilinear<false>(px, q, t);
@@ -419,8 +425,7 @@ void fillTriangle(const Fill& f) {
     long written = 0;
 #if defined(__SSE2__)
     const size_t pixelCount = f.fb->color.size();
-    const bool quadLevels = layer0.level.powerOfTwo && layer1.level.powerOfTwo && layer0.level.pixels &&
-                            layer1.level.pixels;
+    const bool quadLevels = layer0.level.padded && layer1.level.padded;
     const __m128 dZ4 = _mm_set1_ps(dZ), dIw4 = _mm_set1_ps(dIw), alphaRef4 = _mm_set1_ps(layer1.alphaRef);
     const __m128 dColour4[3] = {_mm_set1_ps(dColour.lane0()), _mm_set1_ps(dColour.lane1()),
                                 _mm_set1_ps(dColour.lane2())};
@@ -490,8 +495,8 @@ void fillTriangle(const Fill& f) {
                     __m128 colour[3];
                     for (int c = 0; c < 3; ++c)
                         colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
-                    int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level.pixels, q0,
-                                               layer1.level.pixels, q1, alphaRef4) & mask;
+                    int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level, q0, layer1.level, q1,
+                                               alphaRef4) & mask;
                     written += kLaneCount[mask] + kLaneCount[second];
                 }
             }
@@ -514,7 +519,7 @@ void fillTriangle(const Fill& f) {
                     __m128 colour[3];
                     for (int c = 0; c < 3; ++c)
                         colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
-                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level.pixels, q);
+                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level, q);
                     written += kLaneCount[mask];
                 }
             }

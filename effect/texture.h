@@ -17,6 +17,10 @@ struct TextureLevelView {
     int height = 0;
     bool powerOfTwo = false;  // both sides: addresses wrap by masking
     int rowShift = 0;         // with powerOfTwo: log2 of the width
+    // With powerOfTwo: the level with its first column repeated after the last and its
+    // first row after the last, rows width + 1 apart, so that a texel and its right
+    // neighbour are adjacent and the row below is one stride on, wrapping included.
+    const uint32_t* padded = nullptr;
 };
 
 /// Where two samples fall in their levels: the texel left of and above each position
@@ -136,7 +140,14 @@ public:
     TextureLevelView view(int lod) const;
 
 private:
+    struct LevelInfo {
+        bool powerOfTwo = false;
+        int rowShift = 0;
+        std::vector<uint32_t> padded;  // see TextureLevelView::padded
+    };
+
     std::vector<Image> levels_;
+    std::vector<LevelInfo> info_;  // one per level
 };
 
 /// The next smaller level of `src` by the mirrored triangle filter (exposed for tests).
