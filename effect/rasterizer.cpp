@@ -199,7 +199,10 @@ struct RowSpan {
     int lo, hi;
 };
 
-RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int last) {
+// `inverse[k]` is 1 / step[k] (any value where the step is zero): it only places the
+// walks' start, which the walks then settle exactly.
+TUNNELUX_INLINE RowSpan coveredSpan(const float* e, const float* step, const float* inverse, const bool* topLeft,
+                                    int last) {
     auto inside = [&](int k, int n) {
         float value = e[k] + static_cast<float>(n) * step[k];
         return value > 0 || (value == 0 && topLeft[k]);
@@ -212,7 +215,7 @@ RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int 
         }
         // Where the edge crosses the row, then the exact boundary next to it (the
         // edge value only grows, or only shrinks, along the row).
-        float cross = std::clamp(-e[k] / step[k], -1.0f, static_cast<float>(last) + 1.0f);
+        float cross = std::clamp(-e[k] * inverse[k], -1.0f, static_cast<float>(last) + 1.0f);
         int n = static_cast<int>(cross);  // towards zero; the walks below settle it exactly
         if (step[k] > 0) {
             while (n > 0 && inside(k, n - 1)) --n;
@@ -402,11 +405,12 @@ void fillTriangle(const Fill& f) {
     const ScreenVertex &v0 = f.v[0], &v1 = f.v[1], &v2 = f.v[2];
     const ScreenVertex* ea[3] = {&v1, &v2, &v0};
     const ScreenVertex* eb[3] = {&v2, &v0, &v1};
-    float stepX[3];
+    float stepX[3], inverseStepX[3];
     bool topLeft[3];
     for (int k = 0; k < 3; ++k) {
         float dx = eb[k]->x - ea[k]->x, dy = eb[k]->y - ea[k]->y;
         stepX[k] = -dy;
+        inverseStepX[k] = dy != 0 ? -1.0f / dy : 0.0f;
         topLeft[k] = isTopLeft(dx, dy);
     }
     const float invArea = 1.0f / f.area;
@@ -437,7 +441,7 @@ void fillTriangle(const Fill& f) {
         float e[3];
         for (int k = 0; k < 3; ++k)
             e[k] = (eb[k]->x - ea[k]->x) * (py - ea[k]->y) - (eb[k]->y - ea[k]->y) * (px0 - ea[k]->x);
-        RowSpan span = coveredSpan(e, stepX, topLeft, last);
+        RowSpan span = coveredSpan(e, stepX, inverseStepX, topLeft, last);
         if (span.lo > span.hi) continue;
         float lo = static_cast<float>(span.lo);
         float b0 = (e[0] + lo * stepX[0]) * invArea, b1 = (e[1] + lo * stepX[1]) * invArea;
