@@ -475,12 +475,15 @@ void fillTriangle(const Fill& f) {
                                             _mm_set1_ps(colour0.lane2())};
                 const __m128 tex04[4] = {_mm_set1_ps(tex0.lane0()), _mm_set1_ps(tex0.lane1()),
                                          _mm_set1_ps(tex0.lane2()), _mm_set1_ps(tex0.lane3())};
-                // The last group of a span may hang one pixel over its end: that lane is
-                // read and written back unchanged (the buffer's last pixels go one by one,
-                // as do ends of one or two pixels, which cost less that way).
-                for (; n + 3 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
+                // The last group of a span may hang over its end: the lanes beyond it
+                // repeat its last pixel (so they sample where the span does) and are read
+                // and written back unchanged. The buffer's last pixels go one by one, as
+                // does an end of one pixel, which costs less that way.
+                const __m128 lastN = _mm_set1_ps(static_cast<float>(count - 1));
+                for (; n + 2 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
                     const int lanes = std::min(4, count - n);
-                    const __m128 n4 = _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 n4 = _mm_min_ps(
+                        _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3)), lastN);
                     const __m128 z4 = _mm_add_ps(z04, _mm_mul_ps(n4, dZ4));
                     float* depth = depthBuffer + idx;
                     const __m128 d4 = _mm_loadu_ps(depth);
