@@ -567,6 +567,12 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
         area = -area;
     }
     f.stats->trianglesDrawn += layerCount;
+    const FrameBuffer& fb = *f.fb;
+    f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
+    f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
+    f.minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
+    f.maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
+    if (f.minX > f.maxX || f.minY > f.maxY) return false;  // wholly outside the frame
     f.v[0] = v0;
     f.v[1] = v1;
     f.v[2] = v2;
@@ -574,12 +580,7 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
     for (int l = 0; l < layerCount; ++l)
         f.layer[l] = layerContext(*layers[l].states, layers[l].texture, chooseLod(layers[l].texture, f.v, l, area));
     f.levelSizes = levelSize(f.layer[0].level, f.layer[layerCount - 1].level);
-    const FrameBuffer& fb = *f.fb;
-    f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
-    f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
-    f.minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
-    f.maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
-    return f.minX <= f.maxX && f.minY <= f.maxY;
+    return true;
 }
 
 // Clips (a, b, c) against w > 0 and 0 <= z <= w and fills the pieces.
