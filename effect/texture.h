@@ -89,6 +89,12 @@ TUNNELUX_INLINE F4 fetchBilinear(const TextureLevelView& level, const TexelPosit
         int x0 = ix & xm, x1 = (ix + 1) & xm;
         const uint32_t* row0 = px + (static_cast<size_t>(iy & ym) << level.rowShift);
         const uint32_t* row1 = px + (static_cast<size_t>((iy + 1) & ym) << level.rowShift);
+        if (level.padded) {  // the same texels from the copy the four-pixel walk reads
+            const size_t stride = static_cast<size_t>(level.width) + 1;
+            x1 = x0 + 1;
+            row0 = level.padded + static_cast<size_t>(iy & ym) * stride;
+            row1 = row0 + stride;
+        }
 #if defined(__SSE2__)
         __m128i wx = k == 0 ? _mm_shuffle_epi32(p.wx, 0x00) : _mm_shuffle_epi32(p.wx, 0xAA);
         __m128 ay = k == 0 ? _mm_shuffle_ps(p.ayf, p.ayf, 0x55) : _mm_shuffle_ps(p.ayf, p.ayf, 0xFF);
