@@ -199,7 +199,10 @@ struct RowSpan {
     int lo, hi;
 };
 
-RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int last) {
+// `inverse[k]` is 1 / step[k] (any value where the step is zero): it only places the
+// walks' start, which the walks then settle exactly.
+TUNNELUX_INLINE RowSpan coveredSpan(const float* e, const float* step, const float* inverse, const bool* topLeft,
+                                    int last) {
     auto inside = [&](int k, int n) {
         float value = e[k] + static_cast<float>(n) * step[k];
         return value > 0 || (value == 0 && topLeft[k]);
@@ -212,7 +215,7 @@ RowSpan coveredSpan(const float* e, const float* step, const bool* topLeft, int 
         }
         // Where the edge crosses the row, then the exact boundary next to it (the
         // edge value only grows, or only shrinks, along the row).
-        float cross = std::clamp(-e[k] / step[k], -1.0f, static_cast<float>(last) + 1.0f);
+        float cross = std::clamp(-e[k] * inverse[k], -1.0f, static_cast<float>(last) + 1.0f);
         int n = static_cast<int>(cross);  // towards zero; the walks below settle it exactly
         if (step[k] > 0) {
             while (n > 0 && inside(k, n - 1)) --n;
@@ -239,10 +242,11 @@ constexpr bool quadWalk() {
            (!(F1 & kBlend) || (F1 & kAdditive));
 }
 
-// Where one layer's samples of four pixels fall: the offsets of the four texels of
-// each pixel and the weights, lane k for pixel k.
+// Where one layer's samples of four pixels fall: the offset of each pixel's top-left
+// texel in the padded level (its right neighbour next to it, the row below one stride
+// on) and the weights, lane k for pixel k.
 struct QuadTexels {
-    alignas(16) int a00[4], a10[4], a01[4], a11[4];
+    alignas(16) int offset[4];
     __m128i wLeft, wRight;   // 256 - ax and ax, in both 16-bit halves of a lane
     __m128 wyTop, wyBottom;  // 256 - ay and ay
 };
@@ -269,15 +273,11 @@ TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& leve
     q.wRight = _mm_or_si128(ax, _mm_slli_epi32(ax, 16));
     q.wyBottom = _mm_cvtepi32_ps(ay);
     q.wyTop = _mm_sub_ps(scale, q.wyBottom);
-    const __m128i one = _mm_set1_epi32(1), xm = _mm_set1_epi32(level.width - 1), ym = _mm_set1_epi32(level.height - 1);
-    const __m128i shift = _mm_cvtsi32_si128(level.rowShift);
-    __m128i x0 = _mm_and_si128(ix, xm), x1 = _mm_and_si128(_mm_add_epi32(ix, one), xm);
-    __m128i y0 = _mm_sll_epi32(_mm_and_si128(iy, ym), shift);
-    __m128i y1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iy, one), ym), shift);
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a00), _mm_add_epi32(y0, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a10), _mm_add_epi32(y0, x1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a01), _mm_add_epi32(y1, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(q.a11), _mm_add_epi32(y1, x1));
+    const __m128i xm = _mm_set1_epi32(level.width - 1), ym = _mm_set1_epi32(level.height - 1);
+    const __m128i y0 = _mm_and_si128(iy, ym);
+    // Rows of width + 1 texels: y * (width + 1) = (y << shift) + y.
+    const __m128i row = _mm_add_epi32(_mm_sll_epi32(y0, _mm_cvtsi32_si128(level.rowShift)), y0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(q.offset), _mm_add_epi32(row, _mm_and_si128(ix, xm)));
     return true;
 }
 
@@ -285,12 +285,20 @@ TUNNELUX_INLINE bool quadTexels(__m128 u, __m128 v, const TextureLevelView& leve
 // then alpha when kAlpha), with the same integers and rounding as bilinearBytes: the
 // horizontal mix of 8-bit channels stays below 2^16, so it runs in 16-bit halves.
 template <bool kAlpha>
-TUNNELUX_INLINE void quadBilinear(const uint32_t* px, const QuadTexels& q, __m128* channel) {
-    auto gather = [px](const int* a) {
-        return _mm_setr_epi32(static_cast<int>(px[a[0]]), static_cast<int>(px[a[1]]), static_cast<int>(px[a[2]]),
-                              static_cast<int>(px[a[3]]));
+TUNNELUX_INLINE void quadBilinear(const TextureLevelView& level, const QuadTexels& q, __m128* channel) {
+    const uint32_t* const px = level.padded;
+    const size_t stride = static_cast<size_t>(level.width) + 1;
+    auto pair = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    // Each pixel's texel pairs side by side, then sorted into one vector per corner.
+    auto corners = [&](size_t down, __m128i& left, __m128i& right) {
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(px + q.offset[0] + down), pair(px + q.offset[1] + down)));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(px + q.offset[2] + down), pair(px + q.offset[3] + down)));
+        left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     };
-    const __m128i p00 = gather(q.a00), p10 = gather(q.a10), p01 = gather(q.a01), p11 = gather(q.a11);
+    __m128i p00, p10, p01, p11;
+    corners(0, p00, p10);
+    corners(stride, p01, p11);
     const __m128i bytes = _mm_set1_epi32(0x00FF00FF), low = _mm_set1_epi32(0xFFFF);
     auto mix = [&](__m128i a, __m128i b) {
         return _mm_add_epi16(_mm_mullo_epi16(a, q.wLeft), _mm_mullo_epi16(b, q.wRight));
@@ -334,8 +342,9 @@ constexpr int kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // `colour` holds their diffuse blue, green and red. Returns the second layer's pass
 // mask (one bit a pixel) and writes the colours of the pixels in `depthMask`.
 template <unsigned F1>
-TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask, const uint32_t* px0,
-                              const QuadTexels& q0, const uint32_t* px1, const QuadTexels& q1, __m128 alphaRef) {
+TUNNELUX_INLINE int quadShade(uint32_t* dst, const __m128* colour, int depthMask, const TextureLevelView& px0,
+                              const QuadTexels& q0, const TextureLevelView& px1, const QuadTexels& q1,
+                              __m128 alphaRef) {
     __m128 t[4];
     __m128i first[3], second[3];
     quadBilinear<false>(px0, q0, t);
@@ -367,7 +376,7 @@ constexpr bool quadAdd() {
 
 // Four pixels of that layer: the texture times the diffuse blue, green and red in
 // `colour`, plus the bytes already there over 255, written where `mask` has bits.
-TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const uint32_t* px,
+TUNNELUX_INLINE void quadAddShade(uint32_t* dst, const __m128* colour, int mask, const TextureLevelView& px,
                                   const QuadTexels& q) {
     __m128 t[4];
     quadBilinear<false>(px, q, t);
@@ -396,11 +405,12 @@ void fillTriangle(const Fill& f) {
     const ScreenVertex &v0 = f.v[0], &v1 = f.v[1], &v2 = f.v[2];
     const ScreenVertex* ea[3] = {&v1, &v2, &v0};
     const ScreenVertex* eb[3] = {&v2, &v0, &v1};
-    float stepX[3];
+    float stepX[3], inverseStepX[3];
     bool topLeft[3];
     for (int k = 0; k < 3; ++k) {
         float dx = eb[k]->x - ea[k]->x, dy = eb[k]->y - ea[k]->y;
         stepX[k] = -dy;
+        inverseStepX[k] = dy != 0 ? -1.0f / dy : 0.0f;
         topLeft[k] = isTopLeft(dx, dy);
     }
     const float invArea = 1.0f / f.area;
@@ -419,8 +429,7 @@ void fillTriangle(const Fill& f) {
     long written = 0;
 #if defined(__SSE2__)
     const size_t pixelCount = f.fb->color.size();
-    const bool quadLevels = layer0.level.powerOfTwo && layer1.level.powerOfTwo && layer0.level.pixels &&
-                            layer1.level.pixels;
+    const bool quadLevels = layer0.level.padded && layer1.level.padded;
     const __m128 dZ4 = _mm_set1_ps(dZ), dIw4 = _mm_set1_ps(dIw), alphaRef4 = _mm_set1_ps(layer1.alphaRef);
     const __m128 dColour4[3] = {_mm_set1_ps(dColour.lane0()), _mm_set1_ps(dColour.lane1()),
                                 _mm_set1_ps(dColour.lane2())};
@@ -432,7 +441,7 @@ void fillTriangle(const Fill& f) {
         float e[3];
         for (int k = 0; k < 3; ++k)
             e[k] = (eb[k]->x - ea[k]->x) * (py - ea[k]->y) - (eb[k]->y - ea[k]->y) * (px0 - ea[k]->x);
-        RowSpan span = coveredSpan(e, stepX, topLeft, last);
+        RowSpan span = coveredSpan(e, stepX, inverseStepX, topLeft, last);
         if (span.lo > span.hi) continue;
         float lo = static_cast<float>(span.lo);
         float b0 = (e[0] + lo * stepX[0]) * invArea, b1 = (e[1] + lo * stepX[1]) * invArea;
@@ -466,12 +475,15 @@ void fillTriangle(const Fill& f) {
                                             _mm_set1_ps(colour0.lane2())};
                 const __m128 tex04[4] = {_mm_set1_ps(tex0.lane0()), _mm_set1_ps(tex0.lane1()),
                                          _mm_set1_ps(tex0.lane2()), _mm_set1_ps(tex0.lane3())};
-                // The last group of a span may hang one pixel over its end: that lane is
-                // read and written back unchanged (the buffer's last pixels go one by one,
-                // as do ends of one or two pixels, which cost less that way).
-                for (; n + 3 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
+                // The last group of a span may hang over its end: the lanes beyond it
+                // repeat its last pixel (so they sample where the span does) and are read
+                // and written back unchanged. The buffer's last pixels go one by one, as
+                // does an end of one pixel, which costs less that way.
+                const __m128 lastN = _mm_set1_ps(static_cast<float>(count - 1));
+                for (; n + 2 <= count && idx + 4 <= pixelCount; n += 4, idx += 4) {
                     const int lanes = std::min(4, count - n);
-                    const __m128 n4 = _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3));
+                    const __m128 n4 = _mm_min_ps(
+                        _mm_add_ps(_mm_set1_ps(static_cast<float>(n)), _mm_setr_ps(0, 1, 2, 3)), lastN);
                     const __m128 z4 = _mm_add_ps(z04, _mm_mul_ps(n4, dZ4));
                     float* depth = depthBuffer + idx;
                     const __m128 d4 = _mm_loadu_ps(depth);
@@ -490,8 +502,8 @@ void fillTriangle(const Fill& f) {
                     __m128 colour[3];
                     for (int c = 0; c < 3; ++c)
                         colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
-                    int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level.pixels, q0,
-                                               layer1.level.pixels, q1, alphaRef4) & mask;
+                    int second = quadShade<F1>(colourBuffer + idx, colour, mask, layer0.level, q0, layer1.level, q1,
+                                               alphaRef4) & mask;
                     written += kLaneCount[mask] + kLaneCount[second];
                 }
             }
@@ -514,7 +526,7 @@ void fillTriangle(const Fill& f) {
                     __m128 colour[3];
                     for (int c = 0; c < 3; ++c)
                         colour[c] = _mm_mul_ps(_mm_add_ps(colour04[c], _mm_mul_ps(n4, dColour4[c])), w4);
-                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level.pixels, q);
+                    quadAddShade(colourBuffer + idx, colour, mask, layer0.level, q);
                     written += kLaneCount[mask];
                 }
             }
@@ -555,6 +567,12 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
         area = -area;
     }
     f.stats->trianglesDrawn += layerCount;
+    const FrameBuffer& fb = *f.fb;
+    f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
+    f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
+    f.minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
+    f.maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
+    if (f.minX > f.maxX || f.minY > f.maxY) return false;  // wholly outside the frame
     f.v[0] = v0;
     f.v[1] = v1;
     f.v[2] = v2;
@@ -562,12 +580,7 @@ bool prepare(Fill& f, const RasterLayer* layers, int layerCount, ScreenVertex v0
     for (int l = 0; l < layerCount; ++l)
         f.layer[l] = layerContext(*layers[l].states, layers[l].texture, chooseLod(layers[l].texture, f.v, l, area));
     f.levelSizes = levelSize(f.layer[0].level, f.layer[layerCount - 1].level);
-    const FrameBuffer& fb = *f.fb;
-    f.minX = std::max(0, static_cast<int>(std::floor(std::min({v0.x, v1.x, v2.x}))));
-    f.maxX = std::min(fb.width - 1, static_cast<int>(std::ceil(std::max({v0.x, v1.x, v2.x}))));
-    f.minY = std::max(0, static_cast<int>(std::floor(std::min({v0.y, v1.y, v2.y}))));
-    f.maxY = std::min(fb.height - 1, static_cast<int>(std::ceil(std::max({v0.y, v1.y, v2.y}))));
-    return f.minX <= f.maxX && f.minY <= f.maxY;
+    return true;
 }
 
 // Clips (a, b, c) against w > 0 and 0 <= z <= w and fills the pieces.

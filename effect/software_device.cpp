@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vs_machine.h"
 
 namespace tunnelux {
@@ -10,9 +14,27 @@ namespace tunnelux {
 SoftwareDevice::SoftwareDevice(int width, int height, const CandidateDevice& kind)
     : frame_(width, height), kind_(kind) {}
 
+namespace {
+
+// Fills `count` 32-bit words at `p` with `word`, four at a time where SSE2 is there.
+void fillWords(void* p, size_t count, uint32_t word) {
+    auto* out = static_cast<uint8_t*>(p);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), four);
+#endif
+    for (; i < count; ++i) std::memcpy(out + 4 * i, &word, 4);
+}
+
+}  // namespace
+
 void SoftwareDevice::clear(uint32_t rgb) {
-    std::fill(frame_.color.begin(), frame_.color.end(), rgb & 0xFFFFFFu);
-    std::fill(frame_.depth.begin(), frame_.depth.end(), 1.0f);
+    fillWords(frame_.color.data(), frame_.color.size(), rgb & 0xFFFFFFu);
+    const float far = 1.0f;
+    uint32_t farBits;
+    std::memcpy(&farBits, &far, 4);
+    fillWords(frame_.depth.data(), frame_.depth.size(), farBits);
 }
 
 void SoftwareDevice::setTexture(int stage, const Texture* texture) {
@@ -37,26 +59,34 @@ void SoftwareDevice::setLight(int index, const DirectionalLight& light) {
     lights_[static_cast<size_t>(index)] = light;
 }
 
-void SoftwareDevice::fetchInputs(const uint8_t* vertex, Vec4* inputs) const {
-    for (int i = 0; i < kVsInputCount; ++i) inputs[i] = {0, 0, 0, 1};
+std::vector<SoftwareDevice::InputFetch> SoftwareDevice::inputFetches() const {
+    std::vector<InputFetch> fetches;
     for (const VsDeclaration& d : program_->declarations) {
+        if (d.reg < 0 || d.reg >= kVsInputCount) continue;
         for (const VertexElement& e : vertices_->layout.elements) {
             if (e.usage != d.usage || e.usageIndex != d.usageIndex) continue;
-            const uint8_t* p = vertex + e.offset;
-            Vec4& in = inputs[d.reg];
-            switch (e.type) {
-                case VertexElement::Type::Float2: std::memcpy(&in.x, p, 8); break;
-                case VertexElement::Type::Float3: std::memcpy(&in.x, p, 12); break;
-                case VertexElement::Type::Float4: std::memcpy(&in.x, p, 16); break;
-                case VertexElement::Type::Color: {
-                    uint32_t c;
-                    std::memcpy(&c, p, 4);
-                    in = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
-                          static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
-                    break;
-                }
-            }
+            fetches.push_back({d.reg, e.offset, e.type});
             break;
+        }
+    }
+    return fetches;
+}
+
+void SoftwareDevice::fetchInputs(const std::vector<InputFetch>& fetches, const uint8_t* vertex, Vec4* inputs) {
+    for (const InputFetch& f : fetches) {
+        const uint8_t* p = vertex + f.offset;
+        Vec4& in = inputs[f.reg];
+        switch (f.type) {
+            case VertexElement::Type::Float2: std::memcpy(&in.x, p, 8); break;
+            case VertexElement::Type::Float3: std::memcpy(&in.x, p, 12); break;
+            case VertexElement::Type::Float4: std::memcpy(&in.x, p, 16); break;
+            case VertexElement::Type::Color: {
+                uint32_t c;
+                std::memcpy(&c, p, 4);
+                in = {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                      static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+                break;
+            }
         }
     }
 }
@@ -73,14 +103,36 @@ bool SoftwareDevice::indexedDrawValid(PrimitiveKind kind, int baseVertex, int st
     return true;
 }
 
-void SoftwareDevice::transformVertices(std::vector<ClipVertex>& out) const {
+void SoftwareDevice::transformVertices(VsRunner& runner, std::vector<ClipVertex>& out) const {
     out.resize(static_cast<size_t>(vertices_->count));
-    Vec4 inputs[kVsInputCount];
+    const std::vector<InputFetch> fetches = inputFetches();
     VsOutputs result;
     for (int v = 0; v < vertices_->count; ++v) {
-        fetchInputs(vertices_->bytes.data() + static_cast<size_t>(v) * vertices_->layout.stride, inputs);
-        runVertexProgram(*program_, constants_.data(), inputs, result);
+        fetchInputs(fetches, vertices_->bytes.data() + static_cast<size_t>(v) * vertices_->layout.stride,
+                    runner.inputs());
+        runner.run(result);
         ClipVertex& cv = out[static_cast<size_t>(v)];
+        cv.pos = result.position;
+        cv.color = result.color[0];
+        cv.u = result.tex[0].x;
+        cv.v = result.tex[0].y;
+    }
+}
+
+// `out` holds what an earlier runner made of the stream; `runner` has kept only what
+// differs from it.
+void SoftwareDevice::updateVertices(VsRunner& runner, std::vector<ClipVertex>& out) const {
+    const std::vector<InputFetch> fetches = inputFetches();
+    VsOutputs result;
+    for (int v = 0; v < vertices_->count; ++v) {
+        ClipVertex& cv = out[static_cast<size_t>(v)];
+        result.position = cv.pos;
+        result.color[0] = cv.color;
+        result.tex[0].x = cv.u;
+        result.tex[0].y = cv.v;
+        fetchInputs(fetches, vertices_->bytes.data() + static_cast<size_t>(v) * vertices_->layout.stride,
+                    runner.inputs());
+        runner.update(result);
         cv.pos = result.position;
         cv.color = result.color[0];
         cv.u = result.tex[0].x;
@@ -90,7 +142,8 @@ void SoftwareDevice::transformVertices(std::vector<ClipVertex>& out) const {
 
 bool SoftwareDevice::drawIndexed(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) {
     if (!indexedDrawValid(kind, baseVertex, startIndex, primitiveCount)) return false;
-    transformVertices(transformed_);
+    VsRunner runner(*program_, constants_.data());
+    transformVertices(runner, transformed_);
     drawAssembled(kind, transformed_, indices_->indices.data(), startIndex, primitiveCount, baseVertex);
     return true;
 }
@@ -119,11 +172,17 @@ bool SoftwareDevice::drawIndexedTwoLayers(PrimitiveKind kind, int baseVertex, in
         applySecond();
         return false;
     }
-    transformVertices(transformed_);
+    VsRunner firstRunner(*program_, constants_.data());
+    transformVertices(firstRunner, transformed_);
     const RenderStates firstStates = states_;
     const Texture* firstTexture = textures_[0];
     applySecond();
-    transformVertices(transformedSecond_);
+    // The second run recomputes only what the changed constants reach (for the tunnel:
+    // the texture coordinates).
+    VsRunner secondRunner(*program_, constants_.data());
+    secondRunner.keepChangesFrom(firstRunner);
+    transformedSecond_ = transformed_;
+    updateVertices(secondRunner, transformedSecond_);
     if (!layersFuse(firstStates, states_) || !samePositionsAndColours(transformed_, transformedSecond_)) {
         const RenderStates secondStates = states_;
         states_ = firstStates;

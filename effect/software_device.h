@@ -11,6 +11,7 @@
 #include "rasterizer.h"
 #include "render_states.h"
 #include "texture.h"
+#include "vs_machine.h"
 #include "vs_program.h"
 
 namespace tunnelux {
@@ -120,9 +121,18 @@ public:
     void resetStats() { stats_ = {}; }
 
 private:
-    void fetchInputs(const uint8_t* vertex, Vec4* inputs) const;
+    // Where a vertex's bytes go in the program's inputs: element `type` at `offset`
+    // into input register `reg`, for each declaration the layout serves.
+    struct InputFetch {
+        int reg;
+        int offset;
+        VertexElement::Type type;
+    };
+    std::vector<InputFetch> inputFetches() const;
+    static void fetchInputs(const std::vector<InputFetch>& fetches, const uint8_t* vertex, Vec4* inputs);
     bool indexedDrawValid(PrimitiveKind kind, int baseVertex, int startIndex, int primitiveCount) const;
-    void transformVertices(std::vector<ClipVertex>& out) const;
+    void transformVertices(VsRunner& runner, std::vector<ClipVertex>& out) const;
+    void updateVertices(VsRunner& runner, std::vector<ClipVertex>& out) const;
     void drawAssembled(PrimitiveKind kind, const std::vector<ClipVertex>& verts, const uint16_t* idx, int start,
                        int primitiveCount, int baseVertex);
 

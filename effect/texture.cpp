@@ -63,16 +63,30 @@ Texture Texture::fromImage(const Image& base, bool colourKeyBlack) {
     t.levels_.push_back(std::move(top));
     while (t.levels_.back().width > 1 || t.levels_.back().height > 1)
         t.levels_.push_back(reduceTriangleMirror(t.levels_.back()));
+    for (const Image& img : t.levels_) {
+        LevelInfo info;
+        info.powerOfTwo = (img.width & (img.width - 1)) == 0 && (img.height & (img.height - 1)) == 0;
+        while ((1 << info.rowShift) < img.width) ++info.rowShift;
+        if (info.powerOfTwo) {
+            const size_t stride = static_cast<size_t>(img.width) + 1;
+            info.padded.resize(stride * (static_cast<size_t>(img.height) + 1));
+            for (int y = 0; y <= img.height; ++y)
+                for (int x = 0; x <= img.width; ++x)
+                    info.padded[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] =
+                        img.at(x % img.width, y % img.height);
+        }
+        t.info_.push_back(std::move(info));
+    }
     return t;
 }
 
 TextureLevelView Texture::view(int lod) const {
     if (levels_.empty()) return {};
-    const Image& img = levels_[static_cast<size_t>(std::clamp(lod, 0, levelCount() - 1))];
-    bool powerOfTwo = (img.width & (img.width - 1)) == 0 && (img.height & (img.height - 1)) == 0;
-    int shift = 0;
-    while ((1 << shift) < img.width) ++shift;
-    return {img.pixels.data(), img.width, img.height, powerOfTwo, shift};
+    const size_t i = static_cast<size_t>(std::clamp(lod, 0, levelCount() - 1));
+    const Image& img = levels_[i];
+    const LevelInfo& info = info_[i];
+    return {img.pixels.data(), img.width, img.height, info.powerOfTwo, info.rowShift,
+            info.padded.empty() ? nullptr : info.padded.data()};
 }
 
 Vec4 Texture::sample(float u, float v, int lod) const {

@@ -17,6 +17,10 @@ struct TextureLevelView {
     int height = 0;
     bool powerOfTwo = false;  // both sides: addresses wrap by masking
     int rowShift = 0;         // with powerOfTwo: log2 of the width
+    // With powerOfTwo: the level with its first column repeated after the last and its
+    // first row after the last, rows width + 1 apart, so that a texel and its right
+    // neighbour are adjacent and the row below is one stride on, wrapping included.
+    const uint32_t* padded = nullptr;
 };
 
 /// Where two samples fall in their levels: the texel left of and above each position
@@ -85,6 +89,12 @@ TUNNELUX_INLINE F4 fetchBilinear(const TextureLevelView& level, const TexelPosit
         int x0 = ix & xm, x1 = (ix + 1) & xm;
         const uint32_t* row0 = px + (static_cast<size_t>(iy & ym) << level.rowShift);
         const uint32_t* row1 = px + (static_cast<size_t>((iy + 1) & ym) << level.rowShift);
+        if (level.padded) {  // the same texels from the copy the four-pixel walk reads
+            const size_t stride = static_cast<size_t>(level.width) + 1;
+            x1 = x0 + 1;
+            row0 = level.padded + static_cast<size_t>(iy & ym) * stride;
+            row1 = row0 + stride;
+        }
 #if defined(__SSE2__)
         __m128i wx = k == 0 ? _mm_shuffle_epi32(p.wx, 0x00) : _mm_shuffle_epi32(p.wx, 0xAA);
         __m128 ay = k == 0 ? _mm_shuffle_ps(p.ayf, p.ayf, 0x55) : _mm_shuffle_ps(p.ayf, p.ayf, 0xFF);
@@ -136,7 +146,14 @@ public:
     TextureLevelView view(int lod) const;
 
 private:
+    struct LevelInfo {
+        bool powerOfTwo = false;
+        int rowShift = 0;
+        std::vector<uint32_t> padded;  // see TextureLevelView::padded
+    };
+
     std::vector<Image> levels_;
+    std::vector<LevelInfo> info_;  // one per level
 };
 
 /// The next smaller level of `src` by the mirrored triangle filter (exposed for tests).

@@ -331,6 +331,32 @@ TEST(TextureChain, SamplingWrapsAndFiltersBetweenTexels) {
     EXPECT_NEAR(t.sample(0.25f, 0.25f, 5).x, 0.5f, 0.01) << "lod clamps to the last level";
 }
 
+// Samples between the last and the first texel of a row or column mix texels from
+// both ends; every texel differs, so a wrong neighbour shows.
+TEST(TextureChain, SamplesAcrossTheWrapMixTheTexelsOfBothEnds) {
+    Image img(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) img.at(x, y) = packArgb(255, 20 + 30 * x + 100 * y, 0, 0);
+    const Texture t = Texture::fromImage(img, false);
+    struct Case {
+        const char* name;
+        float u, v;
+        int texels[4][2];  // the four texels the sample mixes equally
+    };
+    const Case cases[] = {
+        {"across the right edge", 0.0f, 0.5f, {{3, 0}, {0, 0}, {3, 1}, {0, 1}}},
+        {"across the bottom edge", 0.5f, 0.0f, {{1, 1}, {2, 1}, {1, 0}, {2, 0}}},
+        {"across both at the origin", 0.0f, 0.0f, {{3, 1}, {0, 1}, {3, 0}, {0, 0}}},
+        {"across both at (1, 1)", 1.0f, 1.0f, {{3, 1}, {0, 1}, {3, 0}, {0, 0}}},
+        {"inside, for comparison", 0.25f, 0.5f, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        float want = 0;
+        for (const auto& xy : c.texels) want += static_cast<float>(channelR(img.at(xy[0], xy[1]))) / 4 / 255;
+        EXPECT_NEAR(t.sample(c.u, c.v, 0).x, want, 1e-5) << c.name;
+    }
+}
+
 TEST(Timers, FireAtMostOncePerFrameAndReArmFromNow) {
     TimerSet timers;
     EXPECT_FALSE(timers.set(0, 1, true, 0));

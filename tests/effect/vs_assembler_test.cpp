@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "resource_module.h"
 #include "vs_assembler.h"
@@ -162,6 +164,81 @@ TEST(VsMachine, AddressRegisterRoundsToNearest) {
     m.inputs[6] = {2.9999f / 255, 0, 0, 0};  // ring 3 arriving slightly low
     ASSERT_TRUE(m.run(program("mul r0.x, v6.x, c8.x\nmov a0.x, r0.x\nmov oD0, c[a0.x]")));
     EXPECT_FLOAT_EQ(m.out.color[0].x, 0.3f);
+}
+
+// A runner narrowed to what changed constants reach must bring an earlier run's
+// outputs to exactly what a whole run gives with the new constants, for every vertex,
+// and report which outputs it rewrites.
+struct ChangeCase {
+    const char* name;
+    const char* body;                          // declares v0 (position) and v6 (colour)
+    std::vector<std::pair<int, Vec4>> change;  // constants of the second run
+    uint8_t position, colour, tex;             // components update() rewrites
+};
+
+TEST(VsRunnerChanges, UpdateMatchesAWholeRunAndNamesTheOutputsItRewrites) {
+    const ChangeCase cases[] = {
+        {"texture slide only", "mov oPos, v0\nmov oD0, v6\nadd oT0.xy, v6.xy, c1.zw", {{1, {1, 0.5f, 0.3f, 0.9f}}},
+         0, 0, 0x3},
+        {"one component of a constant", "mov oPos, v0\nmul r0, v6, c1\nmov oD0, r0\nadd oT0, v0, c1.x",
+         {{1, {1, 0.7f, 0, 0.5f}}}, 0, 0xA, 0},
+        {"through temporaries and a dot product", "mul r1, v6, c3\ndp3 r2.x, r1, v0\nmov oPos, v0\nmov oD0, r2.x",
+         {{3, {0, 0, 2, 0}}}, 0, 0xF, 0},
+        {"overwritten before the output", "mov r0, c3\nmov r0, v6\nmov oPos, v0\nmov oD0, r0", {{3, {9, 9, 9, 9}}},
+         0, 0, 0},
+        {"relative read reaching a changed register", "mul r0.x, v6.x, c0.w\nmov a0.x, r0.x\n"
+                                                      "add oPos, v0, c[a0.x + 20]\nmov oD0, v6",
+         {{22, {0.5f, 0.25f, 0, 0}}}, 0x3, 0, 0},
+        {"relative read beyond the reached registers", "mul r0.x, v6.x, c0.w\nmov a0.x, r0.x\n"
+                                                       "add oPos, v0, c[a0.x + 20]\nmov oD0, v6",
+         {{30, {0.5f, 0.25f, 0, 0}}}, 0, 0, 0},
+        {"changed address", "mul r0.x, v6.x, c0.w\nmov a0.x, r0.x\nadd oPos, v0, c[a0.x + 20]\nmov oD0, v6",
+         {{0, {0, 0, 1, 254}}}, 0xF, 0, 0},
+        {"def keeps a changed register fixed", "def c4, 1, 2, 3, 4\nmov oPos, v0\nadd oD0, v6, c4",
+         {{4, {0, 0, 0, 0}}}, 0, 0, 0},
+        {"temporary read before written", "add r3, r3, c5\nmov oPos, v0\nmov oD0, r3", {{5, {0.5f, 0.5f, 1, 1}}},
+         0, 0x1, 0},
+    };
+    for (const ChangeCase& c : cases) {
+        VsProgram p;
+        const std::string text = std::string("vs_1_1\ndcl_position v0\ndcl_color v6\n") + c.body + "\n";
+        ASSERT_TRUE(VsAssembler::assemble(text, p).ok) << c.name;
+        Vec4 before[kVsConstCount]{}, after[kVsConstCount]{};
+        before[0] = {0, 0, 1, 255};
+        before[1] = {1, 0.5f, 0, 0.25f};
+        before[3] = {0.5f, 1, 0.25f, 2};
+        before[5] = {0.125f, 0.5f, 1, 1};
+        for (int r = 20; r < 40; ++r) before[r] = {0.01f * r, -0.02f * r, 0, 0};
+        std::copy(before, before + kVsConstCount, after);
+        for (const auto& [reg, value] : c.change) after[reg] = value;
+        VsRunner earlier(p, before), whole(p, after), narrowed(p, after);
+        // Rings 0 to 3 through the colour's red channel, as the tunnel passes them.
+        std::vector<VsOutputs> first;
+        for (int v = 0; v < 4; ++v) {
+            earlier.inputs()[0] = {0.1f * v, 0.3f, -0.2f * v, 1};
+            earlier.inputs()[6] = {static_cast<float>(v) / 255, 0.5f, 0.25f * v, 1};
+            first.emplace_back();
+            earlier.run(first.back());
+        }
+        narrowed.keepChangesFrom(earlier);
+        EXPECT_EQ(narrowed.changedOutput(VsRegFile::OutPos, 0), c.position) << c.name;
+        EXPECT_EQ(narrowed.changedOutput(VsRegFile::OutColor, 0), c.colour) << c.name;
+        EXPECT_EQ(narrowed.changedOutput(VsRegFile::OutTex, 0) & 0x3, c.tex) << c.name;
+        for (int v = 0; v < 4; ++v) {
+            for (VsRunner* r : {&whole, &narrowed}) {
+                r->inputs()[0] = {0.1f * v, 0.3f, -0.2f * v, 1};
+                r->inputs()[6] = {static_cast<float>(v) / 255, 0.5f, 0.25f * v, 1};
+            }
+            VsOutputs want, got = first[static_cast<size_t>(v)];
+            whole.run(want);
+            narrowed.update(got);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(got.position[i], want.position[i]) << c.name << ": vertex " << v << " position " << i;
+                EXPECT_EQ(got.color[0][i], want.color[0][i]) << c.name << ": vertex " << v << " colour " << i;
+                EXPECT_EQ(got.tex[0][i], want.tex[0][i]) << c.name << ": vertex " << v << " tex " << i;
+            }
+        }
+    }
 }
 
 struct MalformedCase {

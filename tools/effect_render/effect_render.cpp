@@ -27,10 +27,11 @@ struct Options {
 };
 
 bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
+    // Options come in pairs: a name, then its value.
+    for (int i = 1; i < argc; i += 2) {
         std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!v) return false;
+        if (i + 1 >= argc) return false;
+        const char* v = argv[i + 1];
         if (a == "--time") o.time = std::atof(v);
         else if (a == "--frames") o.frames = std::atoi(v);
         else if (a == "--fps") o.fps = std::atof(v);
@@ -39,7 +40,6 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--size") {
             if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2) return false;
         } else return false;
-        ++i;
     }
     return o.frames > 0 && o.fps > 0 && o.time >= 0 && o.width > 0 && o.height > 0 && o.width <= 4096 &&
            o.height <= 4096;
