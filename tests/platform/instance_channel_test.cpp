@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -206,6 +207,49 @@ TEST_F(InstanceChannel, WithoutACommandHandlerOrAListenerACommandGetsNoAnswer) {
   EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("list"), lengthByteRules(64), 5000,
                                           &answer),
             InstanceListener::CommandResult::noAnswer);
+}
+
+// A peer running as another user is dropped unread, whatever it asks, even when the
+// socket's file modes would let it in (here opened up by the test on purpose): the
+// listener checks who is on the other end, not only the file's owner.
+TEST_F(InstanceChannel, APeerOfAnotherUserIsDroppedUnread) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  std::atomic<int> forward{0}, commands{0};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr,
+      InstanceListener::Commands{lengthByteRules(64), [&](const std::string&) {
+                                   ++commands;
+                                   return lengthFrame("answer");
+                                 }});
+  ASSERT_NE(listener, nullptr);
+  const std::string path = InstanceListener::socketPath(machine_.path(), kName);
+  ASSERT_EQ(::chmod(runtime_.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  for (const std::string& request : {std::string("F"), "C" + lengthFrame("list")}) {
+    SCOPED_TRACE(request);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As "nobody": 0 when some answer came back, 1 when none did, 2 when it could not ask.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+      if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(2);
+      char c = 0;
+      ::_exit(::read(fd, &c, 1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "2: the peer could not even ask";
+  }
+  EXPECT_EQ(forward.load(), 0);
+  EXPECT_EQ(commands.load(), 0);
+  // The owner is still heard.
+  EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
 }
 
 // readFrame stops at the frame's end: bytes after it stay in the socket.
