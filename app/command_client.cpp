@@ -67,6 +67,9 @@ CommandAnswer runCommand(const std::string& machineDir, const std::vector<std::s
   std::unique_ptr<platform::NamedMutex> mutex;
   const platform::NamedMutex::Result held = platform::NamedMutex::acquire(machineDir, kInstanceMutexName, mutex);
   if (held == platform::NamedMutex::Result::acquired) {
+    // Only a reader: the mutex is let go at once, so a program started meanwhile is not
+    // taken for a second copy and ended.
+    mutex.reset();
     if (use.command == "list") return listOffline(machineDir, use);
     return CommandAnswer{kExitBadUse, "quorvane: no instance runs for " + machineDir + "; " + use.command +
                                           " needs the running program\n"};
