@@ -201,7 +201,12 @@ void CommandService::apply(const CommandUse& use, Reply reply) {
   AdapterEntry* a = adapterFor(use, &error);
   if (a == nullptr) return reply(badUse(error, "apply"));
   pending_.push_back(PendingApply{a, use.name, use.json, std::move(reply)});
-  worker->applyEntry(entryFor(*store, use.name, a->kind()), *a);
+  if (!worker->applyEntry(entryFor(*store, use.name, a->kind()), *a)) {
+    Reply r = std::move(pending_.back().reply);
+    pending_.pop_back();
+    r(CommandAnswer{kExitFailed, "quorvane: " + use.name +
+                                     " was not applied: the wired check failed and the program was told not to go on\n"});
+  }
 }
 
 void CommandService::applyCompleted(const engine::ApplyRequest& request, uint32_t result) {

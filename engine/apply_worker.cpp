@@ -92,13 +92,13 @@ void ApplyWorker::applyButton() {
   applyEntry(entry, *a);
 }
 
-void ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
+bool ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
   ApplyList* list = list_.load();
   AdapterEntry* a = &adapter;
   if (a->wireless == 0 && ports_.options.intCheck8023.load() != 0 && ports_.wiredCheck &&
       !ports_.wiredCheck(*a, entry)) {
     const bool yes = ports_.askContinue && ports_.askContinue();
-    if (!yes || a->connected == 0) return;
+    if (!yes || a->connected == 0) return false;
   }
   if (a->wireless != 0) {
     if (a->powerSaving != 0) {
@@ -112,6 +112,7 @@ void ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEnt
   }
   a->applyRepeat = 0;
   start(entry.name, *a, 1);
+  return true;
 }
 
 void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {

@@ -144,8 +144,9 @@ class ApplyWorker final : public driver::AdapterStatus {
   /// The Apply button: applies the selected entry to `currentAdapter`.
   void applyButton();
   /// The Apply button's path for list entry `entry` on adapter `a` (the command line's
-  /// apply; `applyButton` after the selection). User-interface thread.
-  void applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
+  /// apply; `applyButton` after the selection). False when no apply was started (the
+  /// wired check failed and the user did not continue). User-interface thread.
+  bool applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
   /// Told at the end of every `complete` with the request and its result (null: none).
   /// User-interface thread.
   void setOnCompleted(std::function<void(const ApplyRequest&, uint32_t result)> f) { onCompleted_ = std::move(f); }
