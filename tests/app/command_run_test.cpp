@@ -196,5 +196,73 @@ TEST_F(CommandRunTest, ApplyAnswersWithTheResultOfTheApply) {
   EXPECT_NE(status.text.find("\"profile\":\"Office\""), std::string::npos) << status.text;
 }
 
+// With the wired check on, an apply from the command line meets it as the button's
+// does: a network that answers passes, one that does not asks, and "No" ends the
+// command at once with exit status 1.
+TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
+  const std::string wired = R"([machine]
+locale = 1033
+
+[[segments]]
+name = "first"
+gateway = "10.1.0.1"
+dhcp = false
+traffic_ms = 0
+
+[[adapters]]
+id = "eth"
+guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
+description = "Built-in Ethernet"
+kind = "wired"
+pnp_id = 'PCI\E1'
+connection = "Local Area Connection"
+cable = "first"
+
+[stored.options]
+int_check_8023 = 1
+
+[[stored.profiles]]
+name = "Here"
+kind = "wired"
+dhcp = false
+ip = "10.1.0.50"
+subnet = "255.255.255.0"
+gateway = "10.1.0.1"
+order = 1
+
+[[stored.profiles]]
+name = "Away"
+kind = "wired"
+dhcp = false
+ip = "10.9.0.50"
+subnet = "255.255.255.0"
+gateway = "10.9.0.1"
+order = 2
+)";
+  ASSERT_EQ(start(wired), StartResult::running);
+  runFor(30000);
+  struct Case {
+    const char* name;
+    std::deque<int> answers;
+    uint8_t exit;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Away", {framework::kIdNo}, kExitFailed, "the wired check failed"},
+      {"Away", {framework::kIdYes}, kExitOk, "applied Away to adapter 1"},
+      {"Here", {}, kExitOk, "applied Here to adapter 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.answers.empty() ? "" : c.answers.front() == framework::kIdNo ? ", No" : ", Yes"));
+    answers_.queue = c.answers;
+    const CommandAnswer a = command({"apply", c.name}, 10);
+    EXPECT_EQ(a.exitStatus, c.exit) << a.text;
+    EXPECT_NE(a.text.find(c.said), std::string::npos) << a.text;
+    if (!c.answers.empty()) {
+      EXPECT_TRUE(answers_.queue.empty()) << "the question was not asked";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qrv::app::testing
