@@ -1,8 +1,10 @@
-// Quorvane's entry. The runner takes its own options off the command line (--headless,
+// Quorvane's entry. A first word naming a command (list, status, apply; see
+// docs/command-line.md) runs the command line instead of the program. The runner takes its own options off the command line (--headless,
 // --scenario, --machine, --until, --trace, --screenshots, --help, --version); the program
 // gets the rest, where it looks for its autostart flag. The program runs against the
 // simulated notebook the scenario describes (the built-in one when none is named).
 
+#include "app/command_client.h"
 #include "app/notebook_seam.h"
 #include "app/program_options.h"
 #include "app/qrv3_app.h"
@@ -12,10 +14,12 @@
 #include "platform/process_start.h"
 #include "ui/program_resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,10 @@ class QuorvaneProgram final : public framework::RunnerProgram {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `quorvane COMMAND ...` talks to the running program (or reads the store) and ends
+  // without starting the window framework.
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (app::splitCommandLine(args).isCommand) return app::commandLineMain(args);
   // Before Qt starts: it looks for the runtime directory as it comes up.
   std::string warning;
   if (!platform::prepareProcess(&warning)) {

@@ -79,7 +79,12 @@ bool CQRV3App::takeInstanceMutex() {
     std::string why;
     instanceListener_ = platform::InstanceListener::start(
         ports_.machineDir, kInstanceMutexName,
-        [this](platform::InstanceListener::Request) { app_.postCall([this] { bringForward(); }); }, &why);
+        [this](platform::InstanceListener::Request) { app_.postCall([this] { bringForward(); }); }, &why,
+        platform::InstanceListener::Commands{
+            commandFrameRules(),
+            [this](const std::string& request) {
+              return answerFrame(request, [this](const std::vector<std::string>& w) { return askProgram(w); });
+            }});
     if (!instanceListener_) {
       // The run goes on; only a second start can no longer bring this one forward.
       ports_.trace.add("instance", "no single-instance socket: " + why);
@@ -87,6 +92,20 @@ bool CQRV3App::takeInstanceMutex() {
     }
   }
   return true;
+}
+
+std::optional<CommandAnswer> CQRV3App::askProgram(const std::vector<std::string>& words) {
+  std::shared_ptr<CommandGate> gate = commandGate_;
+  return gate->ask(
+      [this, gate, words](CommandService::Reply reply) {
+        app_.postCall([this, gate, words, reply] {
+          // Queued before the shutdown closed the gate: the program is gone.
+          if (gate->closed()) return;
+          if (!commands_) return reply(CommandAnswer{kExitFailed, "quorvane: the program is still starting\n"});
+          commands_->handle(words, reply);
+        });
+      },
+      kCommandAnswerMs);
 }
 
 void CQRV3App::bringForward() {
@@ -131,6 +150,12 @@ StartResult CQRV3App::createMainWindows(Language language) {
   view_->attachPageSwitch(frame_->previousPage(), [this] { saveEditedProfile(); });
   frame_->setOnExclusiveSwitch([this] { switchExclusiveMode(); });
   view_->OnInitialUpdate(*frame_);
+  commands_ = std::make_unique<CommandService>(view_.get(), options_, ports_.clock);
+  if (engine::ApplyWorker* worker = view_->applyWorker()) {
+    worker->setOnCompleted([this](const engine::ApplyRequest& r, uint32_t result) {
+      if (commands_) commands_->applyCompleted(r, result);
+    });
+  }
   return StartResult::running;
 }
 
@@ -259,7 +284,10 @@ void CQRV3App::showPage(int key) {
 
 void CQRV3App::ExitInstance() {
   // The frame's destruction destroys its views; the main view's shutdown runs there.
+  commandGate_->close();
   instanceListener_.reset();
+  if (view_ && view_->applyWorker()) view_->applyWorker()->setOnCompleted(nullptr);
+  commands_.reset();
   if (frame_) frame_->destroy();
   for (auto& p : pages_) p.reset();
   view_.reset();

@@ -5,6 +5,7 @@
 // with its tray icon, the main view (driver opened, version checked) and its initial
 // update, the four further pages, and the frame shown unless started from the Run entry.
 
+#include "app/command_service.h"
 #include "app/main_frame.h"
 #include "app/message_catalogue.h"
 #include "app/program_ports.h"
@@ -26,6 +27,10 @@ namespace qrv::app {
 /// The single-instance mutex and the main window's title.
 inline constexpr std::string_view kInstanceMutexName = "The Program of QRV3";
 inline constexpr std::string_view kMainWindowTitle = "Quorvane";
+
+/// How long the listener waits for the program's answer to a command (an apply's
+/// result included), in real time.
+inline constexpr uint32_t kCommandAnswerMs = 60000;
 
 /// How start-up ended.
 enum class StartResult {
@@ -73,6 +78,8 @@ class CQRV3App {
 
  private:
   bool takeInstanceMutex();
+  /// The listener thread's wait for the answer to command `words`.
+  std::optional<CommandAnswer> askProgram(const std::vector<std::string>& words);
   StartResult createMainWindows(Language language);
   bool createPages();
   /// Shows the page with `key` through the page switch (the frame's commands).
@@ -93,6 +100,9 @@ class CQRV3App {
   std::unique_ptr<DialogTemplateTable> templates_;
   std::unique_ptr<platform::NamedMutex> instanceMutex_;
   std::unique_ptr<platform::InstanceListener> instanceListener_;
+  /// Made with the main view; answers the command line on the user-interface thread.
+  std::unique_ptr<CommandService> commands_;
+  std::shared_ptr<CommandGate> commandGate_ = std::make_shared<CommandGate>();
   driver::DriverChannel driver_;
   /// Program-wide; its texts come from the catalogue once the language is known.
   netconfig::AdapterTable adapters_;

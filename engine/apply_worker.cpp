@@ -97,10 +97,16 @@ void ApplyWorker::applyButton() {
   AdapterEntry* a = ports_.engine.currentAdapter.load();
   profiles::ProfileListEntry entry;
   if (list == nullptr || a == nullptr || !list->selected(entry)) return;
+  applyEntry(entry, *a);
+}
+
+bool ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
+  ApplyList* list = list_.load();
+  AdapterEntry* a = &adapter;
   if (a->wireless == 0 && ports_.options.intCheck8023.load() != 0 && ports_.wiredCheck &&
       !ports_.wiredCheck(*a, entry)) {
     const bool yes = ports_.askContinue && ports_.askContinue();
-    if (!yes || a->connected == 0) return;
+    if (!yes || a->connected == 0) return false;
   }
   if (a->wireless != 0) {
     if (a->powerSaving != 0) {
@@ -109,11 +115,12 @@ void ApplyWorker::applyButton() {
     }
     if (a->builtIn != 0) {
       ports_.store.markers().demoteActive();
-      if (!manualSwitch() && entry.autoSwitch == 0) list->turnOnAutoSwitch(entry.name);
+      if (!manualSwitch() && entry.autoSwitch == 0 && list != nullptr) list->turnOnAutoSwitch(entry.name);
     }
   }
   a->applyRepeat = 0;
   start(entry.name, *a, 1);
+  return true;
 }
 
 void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
@@ -268,6 +275,11 @@ void ApplyWorker::runPriorityPolicy(AdapterEntry& a) {
 }
 
 void ApplyWorker::complete(ApplyRequest& request, uint32_t result) {
+  completeInner(request, result);
+  if (onCompleted_) onCompleted_(request, result);
+}
+
+void ApplyWorker::completeInner(ApplyRequest& request, uint32_t result) {
   if (result != kSuccess) return completeFailure(request, result);
   AdapterEntry& a = *request.requestAdapter;
   const std::string& name = request.requestName;

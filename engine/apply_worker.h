@@ -147,6 +147,13 @@ class ApplyWorker final : public driver::AdapterStatus {
 
   /// The Apply button: applies the selected entry to `currentAdapter`.
   void applyButton();
+  /// The Apply button's path for list entry `entry` on adapter `a` (the command line's
+  /// apply; `applyButton` after the selection). False when no apply was started (the
+  /// wired check failed and the user did not continue). User-interface thread.
+  bool applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
+  /// Told at the end of every `complete` with the request and its result (null: none).
+  /// User-interface thread.
+  void setOnCompleted(std::function<void(const ApplyRequest&, uint32_t result)> f) { onCompleted_ = std::move(f); }
   /// Starts applying profile `name` to `adapter` (mode 1 user or wired probe, 0 engine);
   /// returns at once.
   void start(std::string_view name, AdapterEntry& adapter, uint32_t mode);
@@ -179,7 +186,10 @@ class ApplyWorker final : public driver::AdapterStatus {
   void status(AdapterEntry& a, int message) { setStatus(&a, message); }
   std::vector<std::string> takeTexts(const AdapterEntry& a);
 
+  void completeInner(ApplyRequest& request, uint32_t result);
+
   Ports ports_;
+  std::function<void(const ApplyRequest&, uint32_t)> onCompleted_;
   std::atomic<ApplyList*> list_{nullptr};
   std::atomic<ApplyPage*> page_{nullptr};
   std::atomic<bool> stopping_{false};

@@ -11,6 +11,9 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,24 @@ std::string hashHex(const std::string& text) {
 
 bool sendByte(int fd, char c) { return ::send(fd, &c, 1, MSG_NOSIGNAL) == 1; }
 
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Milliseconds of the monotonic clock: the channel's bounds are real time, whatever
+// clock the program runs on.
+int64_t monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Only the same user may ask us anything.
 bool peerIsUs(int fd) {
   ucred cred{};
@@ -60,6 +81,36 @@ bool peerIsUs(int fd) {
   return cred.uid == geteuid();
 }
 }  // namespace
+
+bool readFrame(int fd, const FrameRules& rules, uint32_t timeoutMs, std::string* out) {
+  out->clear();
+  const int64_t deadline = monotonicMs() + timeoutMs;
+  long want = 0;  // the frame's length once known
+  char buffer[4096];
+  for (;;) {
+    if (want == 0) {
+      want = rules.length(*out);
+      if (want < 0 || static_cast<size_t>(want) > rules.maxBytes) return false;
+    }
+    if (want > 0 && out->size() >= static_cast<size_t>(want)) {
+      out->resize(static_cast<size_t>(want));
+      return true;
+    }
+    const int64_t left = deadline - monotonicMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    // Never read past the frame, what follows it is not ours: byte by byte until its
+    // length shows, then up to its end.
+    const size_t room = want > 0 ? std::min(sizeof buffer, static_cast<size_t>(want) - out->size()) : 1;
+    const ssize_t n = ::read(fd, buffer, room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+}
 
 std::string InstanceListener::socketPath(const std::string& machineDir, std::string_view name, std::string* why) {
   std::string runtime;
@@ -79,7 +130,8 @@ std::string InstanceListener::socketPath(const std::string& machineDir, std::str
 }
 
 std::unique_ptr<InstanceListener> InstanceListener::start(const std::string& machineDir, std::string_view name,
-                                                          std::function<void(Request)> onRequest, std::string* why) {
+                                                          std::function<void(Request)> onRequest, std::string* why,
+                                                          Commands commands) {
   if (sodium_init() < 0) {
     if (why) *why = "the hash library did not start";
     return nullptr;
@@ -103,13 +155,13 @@ std::unique_ptr<InstanceListener> InstanceListener::start(const std::string& mac
     return nullptr;
   }
   return std::unique_ptr<InstanceListener>(
-      new InstanceListener(fd, pipeFds[0], pipeFds[1], path, std::move(onRequest)));
+      new InstanceListener(fd, pipeFds[0], pipeFds[1], path, std::move(onRequest), std::move(commands)));
 }
 
 InstanceListener::InstanceListener(int listenFd, int wakeRead, int wakeWrite, std::string path,
-                                   std::function<void(Request)> onRequest)
+                                   std::function<void(Request)> onRequest, Commands commands)
     : listenFd_(listenFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), path_(std::move(path)),
-      onRequest_(std::move(onRequest)) {
+      onRequest_(std::move(onRequest)), commands_(std::move(commands)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -147,6 +199,10 @@ void InstanceListener::serve(int fd) {
   if (c == static_cast<char>(Request::bringForward)) {
     onRequest_(Request::bringForward);
     sendByte(fd, 'k');  // the asker may have given up and gone: that is no signal for us
+  } else if (c == static_cast<char>(Request::command) && commands_.answer && commands_.rules.length) {
+    std::string request;
+    if (!readFrame(fd, commands_.rules, kSendTimeoutMs, &request)) return;
+    sendAll(fd, commands_.answer(request));
   }
 }
 
@@ -165,6 +221,23 @@ bool InstanceListener::send(const std::string& machineDir, std::string_view name
   }
   ::close(fd);
   return ok;
+}
+
+InstanceListener::CommandResult InstanceListener::sendCommand(const std::string& machineDir, std::string_view name,
+                                                              const std::string& request, const FrameRules& rules,
+                                                              uint32_t timeoutMs, std::string* answer) {
+  if (sodium_init() < 0) return CommandResult::noInstance;
+  sockaddr_un addr{};
+  if (!fillAddress(socketPath(machineDir, name), addr)) return CommandResult::noInstance;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return CommandResult::noInstance;
+  CommandResult result = CommandResult::noInstance;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const bool sent = sendByte(fd, static_cast<char>(Request::command)) && sendAll(fd, request);
+    result = sent && readFrame(fd, rules, timeoutMs, answer) ? CommandResult::answered : CommandResult::noAnswer;
+  }
+  ::close(fd);
+  return result;
 }
 
 }  // namespace qrv::platform

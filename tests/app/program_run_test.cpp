@@ -378,6 +378,69 @@ segment = "lan"
   }
 }
 
+// The command line as a user types it, with no instance running: list reads the store
+// the run left behind, the commands that need the running program say so, bad use ends
+// with exit status 2 and help with 0.
+TEST_F(ProgramRun, TheCommandLineWithoutARunningProgram) {
+  std::string trace;
+  ASSERT_EQ(headless("", 1, trace), 0) << trace;  // the built-in notebook stores its profiles
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string said;  // standard output and error together
+  };
+  const Case cases[] = {
+      {{"list", "--machine", machine_}, 0, "wireless  1     Office "},
+      {{"--machine", machine_, "list", "--json"}, 0, "{\"version\":1,\"profiles\":[{\"name\":\"Office\""},
+      {{"list", "--machine=" + machine_, "--adapter", "1"}, 2, "--adapter needs the running program"},
+      {{"status", "--machine", machine_}, 2, "no instance runs for " + machine_},
+      {{"apply", "Office", "--machine", machine_}, 2, "no instance runs for " + machine_},
+      {{"apply", "--machine", machine_}, 2, "apply needs a profile name"},
+      {{"list", "--nonsense", "--machine", machine_}, 2, "unknown option '--nonsense'"},
+      {{"status", "--help"}, 0, "usage: quorvane status"},
+      {{"list", "--machine", machine_ + "/absent"}, 2, "there is no machine directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {kProgram};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child child = spawn(args, SpawnOptions{{}, {}, true});
+    EXPECT_EQ(child.finish(), c.exit) << child.text;
+    EXPECT_NE(child.text.find(c.said), std::string::npos) << child.text;
+  }
+}
+
+// With a copy running (on real time, parked off-screen), the commands go to it: list
+// answers from the program, status shows its adapters, and an apply the program finds
+// unusable ends with exit status 1 and the program's reason.
+TEST_F(ProgramRun, TheCommandLineReachesTheRunningProgram) {
+  Child first = spawn({kProgram, "--trace", "--machine", machine_, "--until", "60", "-aUtOsTaRtFrOmReG"},
+                      {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(first.readUntil("tip=\"Quorvane (3.0107.0216.01)\"", 30)) << first.text;
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"list", "--adapter", "1", "--json"}, 0, "\"name\":\"Office\",\"kind\":\"wireless\""},
+      {{"status"}, 0, "adapter 1: "},
+      {{"status", "--json"}, 0, "\"adapters\":[{\"number\":1,"},
+      {{"apply", "Nowhere", "--adapter", "1"}, 1, "Nowhere was not applied to adapter 1"},
+      {{"apply", "Office", "--adapter", "9"}, 2, "there is no adapter 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {kProgram, "--machine", machine_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child command = spawn(args, SpawnOptions{{}, {}, true});
+    EXPECT_EQ(command.finish(), c.exit) << command.text;
+    EXPECT_NE(command.text.find(c.said), std::string::npos) << command.text;
+  }
+  kill(first.pid, SIGTERM);
+  first.finish();
+}
+
 TEST_F(ProgramRun, ASecondStartBringsTheFirstForwardAndEnds) {
   // The first copy runs on real time (started from the Run entry, so parked off-screen);
   // the second is started while it runs, as a user would.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace qrv::platform {
 namespace {
@@ -141,6 +144,131 @@ TEST_F(InstanceChannel, AnAskerThatHangsUpBeforeTheAnswerLeavesTheListenerServin
 
   EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
   EXPECT_EQ(requests.load(), 2);
+}
+
+// Command frames for these tests: a length byte, then that many bytes.
+FrameRules lengthByteRules(size_t maxBytes) {
+  FrameRules rules;
+  rules.maxBytes = maxBytes;
+  rules.length = [](std::string_view bytes) -> long {
+    if (bytes.empty()) return 0;
+    if (bytes[0] == 0) return -1;
+    return 1 + static_cast<unsigned char>(bytes[0]);
+  };
+  return rules;
+}
+
+std::string lengthFrame(const std::string& body) { return std::string(1, static_cast<char>(body.size())) + body; }
+
+// A command is answered with a frame; a frame the rules refuse (too long, or no frame
+// at all) gets no answer and costs the listener nothing: the next command is served.
+TEST_F(InstanceChannel, ACommandFrameIsAnsweredAndARefusedOneIsDroppedUnanswered) {
+  std::vector<std::string> heard;
+  InstanceListener::Commands commands{lengthByteRules(16), [&](const std::string& request) {
+                                        heard.push_back(request);
+                                        return lengthFrame("re:" + request.substr(1));
+                                      }};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [](InstanceListener::Request) {}, nullptr, commands);
+  ASSERT_NE(listener, nullptr);
+  struct Case {
+    const char* what;
+    std::string request;
+    InstanceListener::CommandResult result;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a command", lengthFrame("list"), InstanceListener::CommandResult::answered, lengthFrame("re:list")},
+      {"longer than the rules allow", lengthFrame(std::string(40, 'x')), InstanceListener::CommandResult::noAnswer, ""},
+      {"no frame", std::string("\0abc", 4), InstanceListener::CommandResult::noAnswer, ""},
+      {"a command after those", lengthFrame("status"), InstanceListener::CommandResult::answered,
+       lengthFrame("re:status")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string answer;
+    EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, c.request, lengthByteRules(64), 5000, &answer),
+              c.result);
+    EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{lengthFrame("list"), lengthFrame("status")}))
+      << "refused frames never reach the handler";
+  // The bring-forward request still works beside the commands.
+  EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+}
+
+TEST_F(InstanceChannel, WithoutACommandHandlerOrAListenerACommandGetsNoAnswer) {
+  std::string answer;
+  EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("list"), lengthByteRules(64), 5000,
+                                          &answer),
+            InstanceListener::CommandResult::noInstance);
+  auto listener = InstanceListener::start(machine_.path(), kName, [](InstanceListener::Request) {});
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("list"), lengthByteRules(64), 5000,
+                                          &answer),
+            InstanceListener::CommandResult::noAnswer);
+}
+
+// A peer running as another user is dropped unread, whatever it asks, even when the
+// socket's file modes would let it in (here opened up by the test on purpose): the
+// listener checks who is on the other end, not only the file's owner.
+TEST_F(InstanceChannel, APeerOfAnotherUserIsDroppedUnread) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  std::atomic<int> forward{0}, commands{0};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr,
+      InstanceListener::Commands{lengthByteRules(64), [&](const std::string&) {
+                                   ++commands;
+                                   return lengthFrame("answer");
+                                 }});
+  ASSERT_NE(listener, nullptr);
+  const std::string path = InstanceListener::socketPath(machine_.path(), kName);
+  ASSERT_EQ(::chmod(runtime_.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  for (const std::string& request : {std::string("F"), "C" + lengthFrame("list")}) {
+    SCOPED_TRACE(request);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As "nobody": 0 when some answer came back, 1 when none did, 2 when it could not ask.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+      if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(2);
+      char c = 0;
+      ::_exit(::read(fd, &c, 1) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "2: the peer could not even ask";
+  }
+  EXPECT_EQ(forward.load(), 0);
+  EXPECT_EQ(commands.load(), 0);
+  // The owner is still heard.
+  EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+}
+
+// readFrame stops at the frame's end: bytes after it stay in the socket.
+TEST(FrameReading, AFrameIsReadToItsEndAndNoFurther) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  const std::string bytes = lengthFrame("one") + lengthFrame("two");
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::string got;
+  EXPECT_TRUE(readFrame(fds[0], lengthByteRules(64), 1000, &got));
+  EXPECT_EQ(got, lengthFrame("one"));
+  EXPECT_TRUE(readFrame(fds[0], lengthByteRules(64), 1000, &got));
+  EXPECT_EQ(got, lengthFrame("two"));
+  // The peer ends halfway through a frame: no frame.
+  const std::string half = lengthFrame("three").substr(0, 3);
+  ASSERT_EQ(::write(fds[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+  ::close(fds[1]);
+  EXPECT_FALSE(readFrame(fds[0], lengthByteRules(64), 1000, &got));
+  ::close(fds[0]);
 }
 
 }  // namespace
