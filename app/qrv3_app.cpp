@@ -6,6 +6,7 @@
 #include "ui/settings_page.h"
 #include "ui/tcpip_page.h"
 #include "ui/view_messages.h"
+#include "ui/wireless_inspector.h"
 #include "ui/wireless_page.h"
 #include "netconfig/wireless_service.h"
 #include "ui/no_device_page.h"
@@ -173,20 +174,20 @@ void CQRV3App::switchExclusiveMode() {
 
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
-  scheme_.select(options_.scheme.load());
+  const ui::ColourScheme& scheme = view_->scheme();
   startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (specs[i] == &ui::kNoDevicePage) {
-      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, scheme_, *catalogue_);
+      pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, scheme, *catalogue_);
     } else if (specs[i] == &ui::kSettingsPage) {
       pages_[i] = std::make_unique<ui::SettingsPage>(ui::SettingsPage::Context{
-          app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme_,
+          app_, *templates_, *catalogue_, options_, *startWithWindows_, scheme,
           // Notification 4 (the priority line shown again) reaches the view through the switch.
           {.go = [this](ui::Page* page, int notification, int fadeStyle) { goToPage(page, notification, fadeStyle); },
            .isActive = [this](const ui::Page* page) { return frame_ && frame_->activeView() == page; }}});
     } else if (specs[i] == &ui::kWirelessPage) {
       pages_[i] = std::make_unique<ui::WirelessPage>(ui::WirelessPage::Context{
-          app_, *templates_, *catalogue_, scheme_, driver_, [this] { return view_->wirelessControl(); },
+          app_, *templates_, *catalogue_, scheme, driver_, [this] { return view_->wirelessControl(); },
           [this](driver::AdapterEntry& adapter) {
             // Back to its profile unless the adapter is still on that network.
             if (view_) view_->post(ui::kMsgNetworkRegained, reinterpret_cast<framework::WParam>(&adapter), 0);
@@ -204,7 +205,7 @@ bool CQRV3App::createPages() {
           app_, *templates_, *catalogue_, ports_.registry, ports_.ipHelper, ports_.spooler, view_->profileStore(),
           // Notification 1 (save the edited profile) reaches the view, which hands it back here.
           // Null names the main page here, not the previous one.
-          scheme_, {.go = [this](ui::Page* page, int notification, int fadeStyle) {
+          scheme, {.go = [this](ui::Page* page, int notification, int fadeStyle) {
             goToPage(page != nullptr ? static_cast<framework::FormView*>(page) : view_.get(), notification, fadeStyle);
           }}});
     } else {
@@ -213,6 +214,15 @@ bool CQRV3App::createPages() {
     if (!pages_[i]->createIn(*frame_)) return false;
     pages_[i]->OnInitialUpdate();
   }
+  // The main page's Add, Edit and Enter open the editor; its hidden gesture the Inspector.
+  view_->setEditorOpener([this](profiles::EditorPage, profiles::ProfileRecord& record,
+                                const std::vector<const profiles::ProfileListEntry*>&) { editProfile(record); });
+  view_->setInspectorOpener([this](driver::AdapterEntry& adapter) {
+    driver::WirelessControl* wireless = view_->wirelessControl();
+    if (wireless == nullptr) return;  // without the machine key the engine has no wireless control
+    ui::runWirelessInspector({app_, *catalogue_, *templates_, view_->scheme(), driver_, *wireless}, adapter,
+                             view_.get());
+  });
   return true;
 }
 

@@ -112,8 +112,6 @@ class CQRV3App {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;
   std::array<std::unique_ptr<ui::Page>, 4> pages_;
-  /// The pages' colour scheme (the option Scheme), program-wide.
-  ui::ColourScheme scheme_;
   std::unique_ptr<StartWithWindows> startWithWindows_;
   profiles::ProfileRecord editorRecord_;
 };

@@ -161,7 +161,7 @@ TEST_F(CommandRunTest, StatusShowsAPendingRetryWithTheSecondsLeft) {
   EXPECT_NE(json.text.find("\"switching\":\"automatic\""), std::string::npos) << json.text;
 
   const CommandAnswer text = command({"status"});
-  EXPECT_NE(text.text.find("adapter 1: Built-in Wireless LAN [wireless]"), std::string::npos) << text.text;
+  EXPECT_NE(text.text.find("adapter 1 (shown): Built-in Wireless LAN [wireless]"), std::string::npos) << text.text;
   EXPECT_NE(text.text.find("retry:    attempt " + std::to_string(repeat + 1) + " in "), std::string::npos)
       << text.text;
   EXPECT_NE(text.text.find("adapter 2: Built-in Ethernet Port [wired]"), std::string::npos) << text.text;

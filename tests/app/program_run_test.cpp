@@ -424,7 +424,7 @@ TEST_F(ProgramRun, TheCommandLineReachesTheRunningProgram) {
   };
   const Case cases[] = {
       {{"list", "--adapter", "1", "--json"}, 0, "\"name\":\"Office\",\"kind\":\"wireless\""},
-      {{"status"}, 0, "adapter 1: "},
+      {{"status"}, 0, "adapter 1 (shown): "},
       {{"status", "--json"}, 0, "\"adapters\":[{\"number\":1,"},
       {{"apply", "Nowhere", "--adapter", "1"}, 1, "Nowhere was not applied to adapter 1"},
       {{"apply", "Office", "--adapter", "9"}, 2, "there is no adapter 9"},
