@@ -37,11 +37,11 @@ if(QRV_FUZZ)
 endif()
 
 # Adds a GoogleTest binary of one room and registers its cases with CTest.
-#   qrv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT seconds])
+#   qrv_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [ENV ...] [TIMEOUT seconds] [SERIAL])
 # Without TIMEOUT each case has CTest's default (QRV_TEST_TIMEOUT, or `ctest --timeout`);
 # a binary whose cases need longer names it, with the reason beside the call.
 function(qrv_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   qrv_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -54,6 +54,10 @@ function(qrv_add_test)
   endif()
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
+  endif()
+  # SERIAL: alone on the machine (a test that reads the shared display back).
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   # Parameterised cases are named by their suites' name generators; CMake's "pretty
   # values" would put the printed parameter (raw bytes for a record) into the name.

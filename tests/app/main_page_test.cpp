@@ -182,12 +182,20 @@ TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
   EXPECT_TRUE(enabled(kApply));
   EXPECT_NE(state(kIpValue).find("(DHCP)"), std::string::npos) << state(kIpValue);
 
-  // Enter with a row selected asks for Edit, without one for Add.
+  // Enter with a row selected is Edit, without one Add: the editor's TCP/IP page opens
+  // on the profile, or on a new one; its Cancel comes back.
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   qtEvent(enter);
+  runFor(10);
+  EXPECT_TRUE(tracedContains("editor", "tcpip page for \"Office LAN\""));
+  EXPECT_NE(program_->frame()->activeView(), program_->view());
+  program_->frame()->activeView()->pressEscape();  // Previous: for a wired profile the main page
+  runFor(10);
+  ASSERT_EQ(program_->frame()->activeView(), program_->view());
   list.setSelection(-1);
   qtEvent(enter);
-  EXPECT_TRUE(tracedContains("page", "editor asked: TCP/IP page"));
+  runFor(10);
+  EXPECT_TRUE(tracedContains("editor", "tcpip page for \"\" (new)"));
 }
 
 TEST_F(MainPageTest, AListWithProfilesOfThePreviousLayoutAsksForTheConversionUnlessItWasDeclined) {

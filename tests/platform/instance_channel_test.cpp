@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -237,7 +239,10 @@ TEST_F(InstanceChannel, APeerOfAnotherUserIsDroppedUnread) {
       addr.sun_family = AF_UNIX;
       std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
       if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
-      if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(2);
+      // The listener may close on us before the write: that is a drop, not a fault here.
+      if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        ::_exit(errno == EPIPE || errno == ECONNRESET ? 1 : 2);
+      }
       char c = 0;
       ::_exit(::read(fd, &c, 1) == 1 ? 0 : 1);
     }
