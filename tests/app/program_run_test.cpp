@@ -219,6 +219,34 @@ std::vector<std::string> channelLines(const std::string& trace, const std::vecto
   return out;
 }
 
+// The main page worked from the timeline: Activate, a row picked and moved up (its order
+// rewritten), Apply, automatic switching on; the page's own reading shows each step.
+TEST_F(ProgramRun, TheMainPageIsWorkedFromTheTimeline) {
+  std::string trace;
+  ASSERT_EQ(headless("main_page_at_work.toml", 45, trace), 0) << trace;
+  const std::vector<std::string> lines = channelLines(trace, {"drive", "controls", "apply", "profiles"});
+  const auto has = [&](const std::string& what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  for (const char* expected : {
+           "drive: click QRV3MainFrame \"Quorvane\" page CQRV3View button 1035",
+           "apply: start adapter 0 \"Office\" mode 0",
+           "controls: static 1024 \"Office\"",
+           "controls: list 1039 row 0: [17] | [2] | [7] | Office | office | ",
+           "controls: list 1039 row 1: [14] | [2] | [5] | Home WEP | home-wep | ",
+           "drive: pick QRV3MainFrame \"Quorvane\" page CQRV3View list 1039: row 1",
+           "profiles: orders renumbered 2",
+           "apply: start adapter 0 \"Home WEP\" mode 1",
+           "drive: check QRV3MainFrame \"Quorvane\" page CQRV3View radio 1150: picked",
+           // Automatic switching on: the check-box column, Home WEP first in the order.
+           "controls: list 1039 row 0: [20] | [18] | [2] | [5] | Home WEP | home-wep",
+           "controls: list 1039 row 1: [14] | [18] | [2] | [7] | Office | office",
+       }) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << trace;
+  }
+  EXPECT_FALSE(has(": refused")) << trace;
+}
+
 TEST_F(ProgramRun, TheTimelineDrivesTheWindowsAsAUserDoes) {
   std::string trace;
   ASSERT_EQ(headless("driving_the_windows.toml", 7.5, trace), 0) << trace;
