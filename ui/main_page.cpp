@@ -325,6 +325,10 @@ void CQRV3View::drawStatusIcons() {
 }
 
 void CQRV3View::drawSignal(int dBm, bool draw, bool updateTray) {
+  // The monitor reads the signal on every poll; a reading the page has already been
+  // handed changes nothing on it, and handing it over would wake this thread each time.
+  const int64_t key = (static_cast<int64_t>(dBm) << 2) | (draw ? 2 : 0) | (updateTray ? 1 : 0);
+  if (lastSignalHanded_.exchange(key) == key) return;
   onPage([=, this] { status_->drawSignal(dBm, draw, updateTray); });
 }
 

@@ -221,6 +221,11 @@ void ProfileListView::refreshSignalColumn() {
   }
   ports_.listLock.leave();
   if (!go) return;
+  // The same pictures for the same rows change nothing: the user-interface thread is not
+  // woken for them (the monitor asks every few polls, idle or not).
+  if (generation == handedGeneration_ && images == handedImages_) return;
+  handedGeneration_ = generation;
+  handedImages_ = images;
   // Nobody waits for the user-interface thread while holding the lock: the pictures go
   // there after it, and are dropped when the rows changed in between.
   ports_.list.app().call([&] { applySignalImages(generation, images); });

@@ -125,6 +125,9 @@ class ProfileListView final : public profiles::ListColumns {
   void insertWiredColumns();
   void setSwitchImages();
   void applySignalImages(uint64_t generation, const std::vector<int>& images);
+  /// What the last refresh handed over (the monitor's thread alone reads and writes them).
+  uint64_t handedGeneration_ = ~uint64_t{0};
+  std::vector<int> handedImages_;
   std::string text(int number) const { return ports_.catalogue.text(number); }
   bool korean() const { return ports_.catalogue.language() == app::Language::Korean; }
 

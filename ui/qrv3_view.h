@@ -354,6 +354,8 @@ class CQRV3View : public framework::FormView,
   std::unique_ptr<ProfileListView> listView_;
   std::unique_ptr<profiles::ProfileList> list_;
   std::unique_ptr<PageApplyList> applyList_;
+  /// The last signal reading the monitor handed to the page (dBm and flags packed).
+  std::atomic<int64_t> lastSignalHanded_{INT64_MIN};
 };
 
 }  // namespace qrv::ui
