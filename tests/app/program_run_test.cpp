@@ -247,6 +247,30 @@ TEST_F(ProgramRun, TheMainPageIsWorkedFromTheTimeline) {
   EXPECT_FALSE(has(": refused")) << trace;
 }
 
+// Two profiles made from nothing through the editor from the timeline: a WEP profile on
+// the wireless adapter (wireless page, then TCP/IP page) and a fixed-address profile on
+// the wired adapter; the key typed never shows in the trace.
+TEST_F(ProgramRun, TheEditorMakesAWepAndAFixedAddressProfileFromTheTimeline) {
+  std::string trace;
+  ASSERT_EQ(headless("editor_at_work.toml", 35, trace), 0) << trace;
+  const std::vector<std::string> lines = channelLines(trace, {"drive", "controls", "editor", "profiles"});
+  const auto has = [&](const std::string& what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  for (const char* expected : {
+           "editor: next \"Home key\": ssid \"home-wep\" band 1 channel 11 ap privacy 1 auth 0 encryption 1 "
+           "index 1, key of 10 characters",
+           "profiles: saved \"Home key\" wireless order=3",
+           "controls: list 1039 row 2: [14] | [2] | [5] | Home key | home-wep | ",
+           "profiles: saved \"Desk fixed\" wired order=2",
+           "controls: list 1039 row 1: [14] | [3] | [15] | Desk fixed | Manual IP | 192.168.10.5",
+       }) {
+    EXPECT_TRUE(has(expected)) << expected << "\n" << trace;
+  }
+  EXPECT_FALSE(has(": refused")) << trace;
+  EXPECT_EQ(trace.find("1A2B3C4D5E"), std::string::npos) << "the key typed is in the trace";
+}
+
 TEST_F(ProgramRun, TheTimelineDrivesTheWindowsAsAUserDoes) {
   std::string trace;
   ASSERT_EQ(headless("driving_the_windows.toml", 7.5, trace), 0) << trace;
