@@ -249,11 +249,12 @@ TEST_F(ProgramRun, TheMainPageIsWorkedFromTheTimeline) {
 
 // Two profiles made from nothing through the editor from the timeline: a WEP profile on
 // the wireless adapter (wireless page, then TCP/IP page) and a fixed-address profile on
-// the wired adapter; the key typed never shows in the trace.
-TEST_F(ProgramRun, TheEditorMakesAWepAndAFixedAddressProfileFromTheTimeline) {
+// the wired adapter, which is then edited, renamed and applied; the key typed never
+// shows in the trace.
+TEST_F(ProgramRun, TheEditorMakesEditsRenamesAndAppliesProfilesFromTheTimeline) {
   std::string trace;
-  ASSERT_EQ(headless("editor_at_work.toml", 35, trace), 0) << trace;
-  const std::vector<std::string> lines = channelLines(trace, {"drive", "controls", "editor", "profiles"});
+  ASSERT_EQ(headless("editor_at_work.toml", 62, trace), 0) << trace;
+  const std::vector<std::string> lines = channelLines(trace, {"drive", "controls", "editor", "profiles", "apply"});
   const auto has = [&](const std::string& what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
@@ -264,6 +265,13 @@ TEST_F(ProgramRun, TheEditorMakesAWepAndAFixedAddressProfileFromTheTimeline) {
            "controls: list 1039 row 2: [14] | [2] | [5] | Home key | home-wep | ",
            "profiles: saved \"Desk fixed\" wired order=2",
            "controls: list 1039 row 1: [14] | [3] | [15] | Desk fixed | Manual IP | 192.168.10.5",
+           // Edited: the page shows the stored values, the new name replaces the old key, and
+           // the profile is applied and marked in use.
+           "controls: edit 1301 \"Desk fixed\" limit=30",
+           "controls: ipaddress 1313 \"192.168.10.5\"",
+           "profiles: renamed \"Desk fixed\" to \"Desk office\"",
+           "apply: end adapter 1 \"Desk office\" result 0",
+           "controls: list 1039 row 1: [17] | [3] | [15] | Desk office | Manual IP | 192.168.10.5",
        }) {
     EXPECT_TRUE(has(expected)) << expected << "\n" << trace;
   }
