@@ -8,6 +8,7 @@
 
 #include "framework/combo_box.h"
 #include "ui/wireless_inspector.h"
+#include "ui/view_messages.h"
 #include "ui/wireless_page.h"
 
 #include <QDir>
@@ -124,6 +125,54 @@ TEST_P(WirelessPageGuiTest, AnEditedWepProfileOverTheNetworksInRange) {
     for (int x = 0; x < shot.width(); ++x) colours.insert(shot.pixel(x, y));
   }
   EXPECT_GT(colours.size(), 50u);
+}
+
+// Its picture is neither empty nor uniform, and it is kept for a person to look at.
+void keepPicture(const QImage& shot, const std::string& name) {
+  ASSERT_FALSE(shot.isNull());
+  QDir().mkpath(QRV_SHOT_DIR);
+  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(QRV_SHOT_DIR) + "/" + name + ".png")));
+  std::set<QRgb> colours;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) colours.insert(shot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 50u) << name;
+}
+
+// The editor's second page after Next, and the settings page from its menu command, each
+// as the frame shows it, with what the page must hold.
+TEST_P(WirelessPageGuiTest, TheTcpIpPageAfterNextAndTheSettingsPage) {
+  ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+  const bool korean = std::string(GetParam()) == "1042";
+  const std::string language = korean ? "ko" : "en";
+  ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
+  runFor(500);
+  profiles::ProfileRecord record;
+  ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
+  record.name = record.previousName = "Office";
+  record.editMode = profiles::kEditExisting;
+  program_->editProfile(record);
+  runFor(500);
+  auto* page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
+  ASSERT_NE(page, nullptr);
+  page->controlAs<framework::PushButton>(WirelessPage::kNext)->click();
+  runFor(500);
+  framework::FormView* tcpip = program_->page(ui::kTcpIpPage.key);
+  ASSERT_EQ(program_->frame()->activeView(), tcpip);
+  EXPECT_EQ(tcpip->control(1301)->text(), "Office");
+  EXPECT_TRUE(tcpip->controlAs<framework::CheckButton>(1311)->checked()) << "the profile takes its address by DHCP";
+  keepPicture(program_->frame()->snapshot(), "tcpip_page_" + language);
+
+  tcpip->pressEscape();  // Previous, then Cancel: back to the main page
+  runFor(500);
+  page->pressEscape();
+  runFor(500);
+  program_->frame()->post(framework::kWmCommand, ui::kCmdSetting, 0);
+  runFor(500);
+  framework::FormView* settings = program_->page(ui::kSettingsPage.key);
+  ASSERT_EQ(program_->frame()->activeView(), settings);
+  EXPECT_TRUE(settings->controlAs<framework::CheckButton>(1231)->checked()) << "balloon notices by default";
+  keepPicture(program_->frame()->snapshot(), "settings_page_" + language);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WirelessPageGuiTest, ::testing::Values("1033", "1042"),
