@@ -26,7 +26,7 @@ std::vector<PictureDef> programSet();
 std::vector<PictureDef> pageSet();
 /// The Wireless Inspector's own list pictures (part of the program's set; the rest of
 /// its image list comes from the page set).
-std::vector<PictureDef> inspectorPictures();
+std::vector<PictureDef> scanDialogPictures();
 /// The popup notices' bitmaps, part of the program's set.
 std::vector<PictureDef> popupPictures();
 

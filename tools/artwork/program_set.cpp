@@ -109,7 +109,7 @@ std::vector<PictureDef> programSet() {
       {'I', 172, "cable_unplugged", [] { return computers(true); }},
       {'I', 173, "restricted_logo", [] { return logo(16, QColor(130, 130, 130), QColor(200, 200, 200)); }},
   };
-  for (PictureDef& picture : inspectorPictures()) set.push_back(std::move(picture));
+  for (PictureDef& picture : scanDialogPictures()) set.push_back(std::move(picture));
   for (PictureDef& def : popupPictures()) set.push_back(std::move(def));
   return set;
 }

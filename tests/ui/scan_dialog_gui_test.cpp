@@ -4,7 +4,7 @@
 // at, and checked for what the picture must hold. Skipped without a display; time is
 // virtual.
 
-#include "inspector_fixture.h"
+#include "scan_dialog_fixture.h"
 
 #include "ui/colour_scheme.h"
 
@@ -130,7 +130,7 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
   const QImage shot = w.snapshot();
   ASSERT_FALSE(shot.isNull());
   QDir().mkpath(QRV_SHOT_DIR);
-  EXPECT_TRUE(shot.save(QString(QRV_SHOT_DIR) + (korean ? "/wireless_inspector_ko.png" : "/wireless_inspector_en.png")));
+  EXPECT_TRUE(shot.save(QString(QRV_SHOT_DIR) + (korean ? "/networks_in_range_ko.png" : "/networks_in_range_en.png")));
 
   std::map<std::string, int> colours;
   for (int y = 0; y < shot.height(); ++y) {

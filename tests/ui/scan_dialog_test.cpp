@@ -3,7 +3,7 @@
 // go and drift, the column sorts kept across refreshes, joining and parking as the OIDs
 // the simulated driver saw, `suspended` while it is open, and the ways it ends.
 
-#include "inspector_fixture.h"
+#include "scan_dialog_fixture.h"
 
 #include "platform/sync.h"
 #include "platform/thread.h"

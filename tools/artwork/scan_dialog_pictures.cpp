@@ -57,7 +57,7 @@ QImage dot(bool filled) {
 
 }  // namespace
 
-std::vector<PictureDef> inspectorPictures() {
+std::vector<PictureDef> scanDialogPictures() {
   return {
       {'B', 140, "inspector_padlock", [] { return padlock(); }},
       {'B', 180, "inspector_seen", [] { return dot(true); }},
