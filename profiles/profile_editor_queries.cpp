@@ -8,11 +8,6 @@ namespace qrv::profiles {
 
 using namespace qrv::platform;
 
-namespace {
-// Printer names are read into a buffer of this many bytes (the record keeps 511).
-constexpr uint32_t kPrinterBytes = 512;
-}  // namespace
-
 std::vector<ProfileStore::StoredProfile> ProfileStore::storedProfiles() const {
   std::vector<StoredProfile> out;
   const OpenKey root(ports_.registry, {}, KEY_READ);
@@ -29,14 +24,7 @@ std::vector<ProfileStore::StoredProfile> ProfileStore::storedProfiles() const {
 bool ProfileStore::readTcpip(std::string_view name, TcpipSettings& out) const {
   const OpenKey key(ports_.registry, name, KEY_READ);
   if (!key.isOpen()) return false;
-  out.dhcpIp = key.dword(value::kDhcpIp).value_or(1);
-  out.dhcpDns = key.dword(value::kDhcpDns).value_or(1);
-  out.ip = key.dword(value::kIp).value_or(0);
-  out.subnet = key.dword(value::kSubnet).value_or(0);
-  out.gateway = key.dword(value::kGateway).value_or(0);
-  out.dns1 = key.dword(value::kDns1).value_or(0);
-  out.dns2 = key.dword(value::kDns2).value_or(0);
-  out.printer = key.text(value::kPrinter, kPrinterBytes).value_or("");
+  readTcpipValues(key, out);
   return true;
 }
 

@@ -180,7 +180,11 @@ bool ProfileStore::loadForEdit(const ProfileListEntry& entry, const AdapterEntry
     w.keyIndex = key.dword(value::kKey).value_or(1);
     w.keyData = readKeyData(key).value_or("");
   }
-  TcpipSettings& t = record.tcpip;
+  readTcpipValues(key, record.tcpip);
+  return true;
+}
+
+void ProfileStore::readTcpipValues(const OpenKey& key, TcpipSettings& t) {
   t.dhcpIp = key.dword(value::kDhcpIp).value_or(1);
   t.dhcpDns = key.dword(value::kDhcpDns).value_or(1);
   t.ip = key.dword(value::kIp).value_or(0);
@@ -189,7 +193,6 @@ bool ProfileStore::loadForEdit(const ProfileListEntry& entry, const AdapterEntry
   t.dns1 = key.dword(value::kDns1).value_or(0);
   t.dns2 = key.dword(value::kDns2).value_or(0);
   t.printer = key.text(value::kPrinter, kPrinterBytes).value_or("");
-  return true;
 }
 
 int32_t ProfileStore::readOrder(std::string_view name) const {

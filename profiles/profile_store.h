@@ -218,6 +218,9 @@ class ProfileStore {
 
  private:
   std::optional<std::string> readKeyData(const class OpenKey& key) const;
+  /// The TCP/IP values and printer of an open profile key, with the editor's defaults
+  /// (DHCPIP and DHCPDNS 1, the addresses 0, the printer empty) for what does not read.
+  static void readTcpipValues(const class OpenKey& key, TcpipSettings& out);
   bool manualMode() const;
   bool writeProfile(platform::HKEY key, const ProfileRecord& record) const;
 
