@@ -71,7 +71,7 @@ struct Rig {
         readPending = true;
         continue;
       }
-      if (readIo->status() != kErrorNone || readIo->bytes() > kRoom) std::abort();
+      if (readIo->status() != ERROR_SUCCESS || readIo->bytes() > kRoom) std::abort();
       got.emplace_back(readIo->buffer().begin(), readIo->buffer().begin() + readIo->bytes());
     }
   }

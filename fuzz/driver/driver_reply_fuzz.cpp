@@ -40,8 +40,8 @@ struct Input {
   }
 };
 
-constexpr uint32_t kErrors[] = {kErrorNotReady, kErrorGenFailure, kErrorNotSupported, kErrorInvalidParameter,
-                                kErrorDeviceNotConnected, kErrorBufferOverflow, kErrorIoPending};
+constexpr uint32_t kErrors[] = {ERROR_NOT_READY, ERROR_GEN_FAILURE, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER,
+                                ERROR_DEVICE_NOT_CONNECTED, ERROR_BUFFER_OVERFLOW, ERROR_IO_PENDING};
 
 // The outcomes of the device calls of one channel call (0 = success) and what the
 // driver wrote in the last successful one.
@@ -104,17 +104,17 @@ class FuzzDevice : public DeviceFile {
         const auto bytes = in_.take(std::min<size_t>(in_.byte(), io->buffer().size()));
         std::copy(bytes.begin(), bytes.end(), io->buffer().begin());
       }
-      io->complete(kErrorNone, in_.byte());
-      last_ = kErrorNone;
+      io->complete(ERROR_SUCCESS, in_.byte());
+      last_ = ERROR_SUCCESS;
       return true;
     }
     if (outcome % 4 == 1) {
-      io->complete(outcome & 4 ? kErrorNone : kErrorOperationAborted, 0);
-      last_ = kErrorIoPending;
+      io->complete(outcome & 4 ? ERROR_SUCCESS : ERROR_OPERATION_ABORTED, 0);
+      last_ = ERROR_IO_PENDING;
       return false;
     }
     last_ = kErrors[(outcome >> 2) % std::size(kErrors)];
-    if (last_ == kErrorIoPending) last_ = kErrorNotReady;  // pending needs a completion
+    if (last_ == ERROR_IO_PENDING) last_ = ERROR_NOT_READY;  // pending needs a completion
     return false;
   }
 
@@ -128,7 +128,7 @@ class FuzzDevices : public DeviceFiles {
   FuzzDevices(Input& in, Record& rec) : in_(in), rec_(rec) {}
   uint32_t open(std::string_view, std::unique_ptr<DeviceFile>& out) override {
     out = std::make_unique<FuzzDevice>(in_, rec_);
-    return kErrorNone;
+    return ERROR_SUCCESS;
   }
 
  private:
@@ -139,7 +139,7 @@ class FuzzDevices : public DeviceFiles {
 class NoServices : public ServiceManager {
  public:
   std::unique_ptr<ServiceControlManager> openManager(uint32_t, uint32_t* error) override {
-    if (error) *error = kErrorAccessDenied;
+    if (error) *error = ERROR_ACCESS_DENIED;
     return nullptr;
   }
 };
@@ -155,9 +155,9 @@ void checkAttempts(const Record& rec, bool ok) {
   const auto& o = rec.outcomes;
   if (o.empty() || o.size() > 3) std::abort();
   for (size_t i = 0; i + 1 < o.size(); ++i) {
-    if (o[i] != kErrorNotReady) std::abort();
+    if (o[i] != ERROR_NOT_READY) std::abort();
   }
-  if (o.back() == kErrorNotReady && o.size() != 3) std::abort();
+  if (o.back() == ERROR_NOT_READY && o.size() != 3) std::abort();
   if (ok != (o.back() == 0)) std::abort();
 }
 
@@ -195,11 +195,11 @@ void frames(DriverChannel& channel, Clock& clock, Input& in, Record& rec) {
     const auto& o = rec.outcomes;
     if (o.empty() || o.size() > 3) std::abort();
     for (size_t i = 0; i + 1 < o.size(); ++i) {
-      if (o[i] != kErrorNotReady) std::abort();
+      if (o[i] != ERROR_NOT_READY) std::abort();
     }
-    if (o.back() == kErrorNotReady && o.size() != 3) std::abort();
-    if (ok != (o.back() == 0 || (o.back() == kErrorIoPending && io->status() == kErrorNone))) std::abort();
-  } else if (channel.readFrame(io) && (io->pending() || io->status() != kErrorNone)) {
+    if (o.back() == ERROR_NOT_READY && o.size() != 3) std::abort();
+    if (ok != (o.back() == 0 || (o.back() == ERROR_IO_PENDING && io->status() == ERROR_SUCCESS))) std::abort();
+  } else if (channel.readFrame(io) && (io->pending() || io->status() != ERROR_SUCCESS)) {
     std::abort();  // a read that completed at once has its result
   }
 }

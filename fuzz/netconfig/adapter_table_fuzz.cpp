@@ -49,12 +49,12 @@ class FuzzDevice : public DeviceFile {
   bool deviceIoControl(uint32_t, const uint8_t*, uint32_t, uint8_t* out, uint32_t outSize,
                        uint32_t* returned) override {
     if (in_.done()) {
-      last_ = kErrorGenFailure;
+      last_ = ERROR_GEN_FAILURE;
       return false;
     }
     const uint8_t outcome = in_.byte();
     if (outcome % 8 == 7) {
-      last_ = (outcome & 8) ? kErrorNotReady : kErrorNotSupported;
+      last_ = (outcome & 8) ? ERROR_NOT_READY : ERROR_NOT_SUPPORTED;
       return false;
     }
     // A reply: a written-back length, then pieces of bytes at chosen places in the data area.
@@ -86,7 +86,7 @@ class FuzzDevices : public DeviceFiles {
   explicit FuzzDevices(Input& in) : in_(in) {}
   uint32_t open(std::string_view, std::unique_ptr<DeviceFile>& out) override {
     out = std::make_unique<FuzzDevice>(in_);
-    return kErrorNone;
+    return ERROR_SUCCESS;
   }
 
  private:
