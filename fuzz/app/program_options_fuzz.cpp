@@ -27,7 +27,7 @@ constexpr std::array<const char*, 12> kNames = {"AnimateWnd",  "ManualSwitch",  
 std::optional<uint32_t> taken(const std::vector<uint8_t>& v) {
   if (v.size() > 4) return std::nullopt;
   uint32_t n = 0;
-  std::memcpy(&n, v.data(), v.size());
+  if (!v.empty()) std::memcpy(&n, v.data(), v.size());
   return n;
 }
 
