@@ -10,6 +10,7 @@
 #include "netconfig/tcpip_config.h"
 #include "platform/ipv4_dword.h"
 #include "platform/utf8.h"
+#include "profiles/profile_checks.h"
 #include "ui/hover_button.h"
 #include "ui/round_group_box.h"
 #include "ui/system_tray.h"
@@ -282,10 +283,13 @@ void TcpIpPage::importSelected() {
 
 std::string TcpIpPage::nameProblem(const std::string& name) const {
   const bool korean = context_.catalogue.language() == app::Language::Korean;
-  if (name.empty()) return context_.catalogue.text(kMsgEnterName);
-  if (name.find('\\') != std::string::npos) return korean ? kNamePathKo : kNamePathEn;
-  if (name.find_first_not_of(' ') == std::string::npos) return korean ? kNameSpacesKo : kNameSpacesEn;
-  return {};
+  switch (profiles::nameProblem(name)) {
+    case profiles::NameProblem::none: return {};
+    case profiles::NameProblem::backslash: return korean ? kNamePathKo : kNamePathEn;
+    case profiles::NameProblem::onlySpaces: return korean ? kNameSpacesKo : kNameSpacesEn;
+    // The edit cuts a name to 30 bytes before this, so only an empty one is left.
+    default: return context_.catalogue.text(kMsgEnterName);
+  }
 }
 
 void TcpIpPage::complete() {
@@ -294,12 +298,22 @@ void TcpIpPage::complete() {
   const std::string name = platform::cutUtf8(nameEdit != nullptr ? nameEdit->text() : std::string(), kNameBytes);
   if (const std::string problem = nameProblem(name); !problem.empty()) return tell(problem);
   const bool dhcpIp = checked(kDhcpIp);
-  if (!dhcpIp && (blank(kIp) || blank(kGateway))) return tell(context_.catalogue.text(kMsgIllegalIp));
-  if (dhcpIp && record_->wireless.wireless != 0 && record_->wireless.constructAdhoc != 0) {
-    return tell(context_.catalogue.text(kMsgDhcpInAdhoc));
-  }
   const bool dhcpDns = checked(kDhcpDns);
-  if (!dhcpDns && blank(kDns1)) return tell(context_.catalogue.text(kMsgIllegalDns));
+  profiles::Addressing addressing;
+  addressing.dhcpIp = dhcpIp;
+  addressing.dhcpDns = dhcpDns;
+  addressing.ipGiven = !blank(kIp);
+  addressing.gatewayGiven = !blank(kGateway);
+  addressing.dns1Given = !blank(kDns1);
+  addressing.buildsAdhoc = record_->wireless.wireless != 0 && record_->wireless.constructAdhoc != 0;
+  switch (profiles::tcpipProblem(addressing)) {
+    case profiles::TcpipProblem::noAddress: return tell(context_.catalogue.text(kMsgIllegalIp));
+    case profiles::TcpipProblem::dhcpInAdhoc: return tell(context_.catalogue.text(kMsgDhcpInAdhoc));
+    case profiles::TcpipProblem::noDns: return tell(context_.catalogue.text(kMsgIllegalDns));
+    // The page never ticks DNS by DHCP without the address by DHCP (enableFields).
+    case profiles::TcpipProblem::dnsWithoutDhcp:
+    case profiles::TcpipProblem::none: break;
+  }
   const bool renamed = (record_->editMode & profiles::kEditNew) || name != record_->previousName;
   if (renamed && context_.store != nullptr && context_.store->exists(name)) {
     const int answer = app().messageBoxes().show(handle(), context_.catalogue.text(kMsgOverwrite), kErrorCaption,

@@ -41,7 +41,7 @@ class TcpIpPage : public Page {
   static constexpr int kComplete = 1343;
 
   /// A profile name holds at most this many bytes (never cut inside a character).
-  static constexpr size_t kNameBytes = 30;
+  static constexpr size_t kNameBytes = profiles::kMaxNameBytes;
   /// The mask a blank-looking mask field gets when it takes the focus.
   static constexpr uint32_t kDefaultMask = 0x0000FFFF;  // 255.255.0.0 in network order
 

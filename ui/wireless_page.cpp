@@ -11,6 +11,7 @@
 #include "framework/messages.h"
 #include "platform/utf8.h"
 #include "platform/win_errors.h"
+#include "profiles/profile_checks.h"
 #include "ui/hover_button.h"
 #include "ui/round_group_box.h"
 #include "ui/system_tray.h"
@@ -61,19 +62,16 @@ constexpr uint32_t kBitG = 4;
 constexpr uint32_t kDefaultKHzA = 5280000;
 constexpr uint32_t kDefaultKHzBG = 2462000;
 
-constexpr uint32_t kChannelsA[] = {36, 40, 44, 48, 52, 56, 60, 64, 149, 153, 157, 161};
-constexpr uint32_t kFirstChannelBG = 1;
-constexpr uint32_t kLastChannelBG = 14;
 constexpr int kDefaultChannelBG = 11;
 
 // Combo values.
 constexpr uint32_t kModeAp = 1;
 constexpr uint32_t kModeAdhoc = 0;
-constexpr uint32_t kAuthOpen = 0;
+using profiles::kAuthOpen;
 constexpr uint32_t kAuthShared = 1;
-constexpr uint32_t kEncryptionNone = 0;
-constexpr uint32_t kEncryptionWep = 1;
-constexpr uint32_t kIndexAuto = 0;
+using profiles::kEncryptionNone;
+using profiles::kEncryptionWep;
+constexpr uint32_t kIndexAuto = profiles::kKeyIndexAuto;
 
 // Filters: access points only, ad hoc networks only, both.
 constexpr int kShowAp = 1;
@@ -85,10 +83,6 @@ enum Column { kColMode, kColPrivacy, kColBand, kColName, kColRegistered, kColRss
 
 constexpr int kDriftLeft = 6;
 constexpr int kDriftRight = 5;
-
-bool isHex(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
 
 // Case-insensitive comparison of two network names (ASCII letters fold).
 int compareNames(std::string_view a, std::string_view b) {
@@ -206,18 +200,6 @@ void WirelessPage::tell(int message) {
                             framework::kMbOk | framework::kMbIconExclamation);
 }
 
-uint32_t WirelessPage::channelOf(uint32_t kHz) {
-  return kHz < 5000000u ? (kHz - 2407000u) / 5000u : (kHz - 5000000u) / 5000u;
-}
-
-bool WirelessPage::keyIsGood(const std::string& key, uint32_t encryption) {
-  if (key.empty()) return false;
-  if (encryption != kEncryptionWep) return true;
-  const size_t n = key.size();
-  if (n == 5 || n == 13) return true;
-  return (n == 10 || n == 26) && isHex(key);
-}
-
 // ---- Open
 
 void WirelessPage::open(profiles::ProfileRecord& record, driver::AdapterEntry& adapter,
@@ -320,7 +302,7 @@ void WirelessPage::fillSettings(const Settings& s) {
     if (auto* box = controlAs<ComboBox>(kBand)) box->setSelection(-1);
   }
   fillChannels(s.band);
-  selectChannel(channelOf(s.kHz));
+  selectChannel(profiles::channelOf(s.kHz));
   fillModes(s.buildAdhoc, s.mode);  // refills the authentication box and what follows it
   if (s.privacy) {
     check(kEnableKey, true);
@@ -340,13 +322,8 @@ void WirelessPage::fillChannels(uint32_t band) {
   auto* box = controlAs<ComboBox>(kChannel);
   if (box == nullptr) return;
   box->clear();
-  if (band == kBandA) {
-    for (uint32_t c : kChannelsA) box->addItem(std::to_string(c), c);
-    box->setSelection(0);
-  } else {
-    for (uint32_t c = kFirstChannelBG; c <= kLastChannelBG; ++c) box->addItem(std::to_string(c), c);
-    box->setSelection(kDefaultChannelBG - 1);
-  }
+  for (uint32_t c : profiles::channelsOfBand(band)) box->addItem(std::to_string(c), c);
+  box->setSelection(band == kBandA ? 0 : kDefaultChannelBG - 1);
 }
 
 void WirelessPage::selectChannel(uint32_t channel) {
@@ -407,7 +384,8 @@ void WirelessPage::updateKeyControls() {
   const bool open = value(kAuth, kAuthOpen) == kAuthOpen;
   const bool none = value(kEncryption, kEncryptionNone) == kEncryptionNone;
   const bool indexOn = !(open && none);
-  const bool keyOn = indexOn && value(kIndex, kIndexAuto) != kIndexAuto;
+  const bool keyOn = profiles::keyIsEntered(1, value(kAuth, kAuthOpen), value(kEncryption, kEncryptionNone),
+                                           value(kIndex, kIndexAuto));
   enable(kIndex, indexOn);
   enable(kIndexLabel, indexOn);
   for (int id : {kKey, kKeyLabel, kConfirm, kConfirmLabel}) enable(id, keyOn);
@@ -559,7 +537,7 @@ void WirelessPage::showRows() {
     list->setCell(row, kColName, std::string(e.ssid()));
     list->setCell(row, kColRegistered, rows_[i].registered);
     list->setCell(row, kColRssi, "", ScanTable::signalImage(e.rssi()));
-    list->setCell(row, kColChannel, std::to_string(channelOf(e.dsConfig())));
+    list->setCell(row, kColChannel, std::to_string(profiles::channelOf(e.dsConfig())));
     if (preselected < 0 && !pageSsid.empty() && e.ssid().substr(0, pageSsid.size()) == pageSsid &&
         e.networkTypeInUse() == pageBand && mode == pageMode && (e.privacy() != 0 ? 1u : 0u) == pagePrivacy) {
       preselected = row;
@@ -623,7 +601,7 @@ void WirelessPage::onRowSelected(int row) {
   s.encryption = record_->wireless.encryption;
   s.keyIndex = record_->wireless.keyIndex;
   fillSettings(s);
-  app().traceLine("editor", "picked \"" + s.ssid + "\" (channel " + std::to_string(channelOf(s.kHz)) + ")");
+  app().traceLine("editor", "picked \"" + s.ssid + "\" (channel " + std::to_string(profiles::channelOf(s.kHz)) + ")");
 }
 
 // ---- Next, Cancel, the Inspector
@@ -652,7 +630,7 @@ void WirelessPage::next() {
       key = platform::cutUtf8(keyEdit->text(), kKeyBytes);
       const std::string confirm = platform::cutUtf8(control(kConfirm)->text(), kKeyBytes);
       if (key != confirm) return tell(kMsgKeysDiffer);
-      if (!keyIsGood(key, encryption)) return tell(kMsgBadKey);
+      if (!profiles::keyIsGood(key, encryption)) return tell(kMsgBadKey);
     }
   }
   w.privacy = privacy;
@@ -663,8 +641,8 @@ void WirelessPage::next() {
   w.adHoc = value(kMode, kModeAp) == kModeAdhoc ? 1 : 0;
   w.networkType = value(kBand, w.networkType);
   w.constructAdhoc = checked(kBuildAdhoc) ? 1 : 0;
-  const uint32_t channel = value(kChannel, channelOf(w.frequencyKHz));
-  w.frequencyKHz = channel * 5000u + (w.networkType == kBandA ? 5000000u : 2407000u);
+  const uint32_t channel = value(kChannel, profiles::channelOf(w.frequencyKHz));
+  w.frequencyKHz = profiles::frequencyOf(channel, w.networkType);
   record_->autoSwitch = checked(kSwitching) ? 1 : 0;  // read even when disabled
   app().traceLine("editor", "next \"" + record_->name + "\": ssid \"" + ssid + "\" band " +
                                 std::to_string(w.networkType.load()) + " channel " + std::to_string(channel) +

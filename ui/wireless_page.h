@@ -18,8 +18,10 @@
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "framework/resources.h"
+#include "profiles/profile_checks.h"
 #include "profiles/profile_list_entry.h"
 #include "profiles/profile_record.h"
+#include "profiles/registry_layout.h"
 #include "ui/colour_scheme.h"
 #include "ui/pages.h"
 #include "ui/scan_table.h"
@@ -68,9 +70,9 @@ class WirelessPage : public Page {
   static constexpr int kInspectorCommand = 101;
 
   /// Byte limits: profile name, network name, key text.
-  static constexpr size_t kNameBytes = 30;
-  static constexpr size_t kSsidBytes = 32;
-  static constexpr size_t kKeyBytes = 31;
+  static constexpr size_t kNameBytes = profiles::kMaxNameBytes;
+  static constexpr size_t kSsidBytes = profiles::kMaxSsidBytes;
+  static constexpr size_t kKeyBytes = profiles::kMaxKeyBytes;
   /// How long a scan asked for by the user is given before its result is read.
   static constexpr uint32_t kScanWaitMs = 1500;
 
@@ -124,13 +126,6 @@ class WirelessPage : public Page {
   /// Enter acts as Next; Escape as Cancel.
   void pressEnter() override { next(); }
   void pressEscape() override { cancel(); }
-
-  /// Whether `key` is a usable key text for encryption `encryption` (1 WEP: 5 or 13
-  /// characters of any kind, or 10 or 26 hexadecimal digits; otherwise anything but
-  /// empty).
-  static bool keyIsGood(const std::string& key, uint32_t encryption);
-  /// The channel of a frequency in kHz, as the page shows it.
-  static uint32_t channelOf(uint32_t kHz);
 
   int filter() const { return filter_; }
   bool scanAvailable() const { return scanAvailable_; }
