@@ -2,9 +2,11 @@
 // The command line's own side: `quorvane COMMAND [OPTIONS]` run before the window
 // framework starts. With an instance running for the machine directory (its named
 // mutex is held) the command goes to it over the instance socket and its answer is
-// printed; with none, `list` reads the machine directory's store itself (a reader
-// only: it lets the mutex go at once, so a program started meanwhile starts as usual)
-// and `status` and `apply` say that no instance runs (exit status 2).
+// printed; with none, `list` and `export` read the machine directory's store themselves
+// (readers only: they let the mutex go at once, so a program started meanwhile starts
+// as usual), `import` writes it while holding the mutex, and `status` and `apply` say
+// that no instance runs (exit status 2). The FILE of export and import is opened here
+// alone: the running program only hands over and takes the profiles.
 
 #include "app/command_protocol.h"
 

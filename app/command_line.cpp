@@ -8,7 +8,8 @@ namespace qrv::app {
 
 namespace {
 
-constexpr std::string_view kCommands[] = {"list", "status", "apply"};
+constexpr std::string_view kCommands[] = {"list", "status", "apply", "export", "import"};
+constexpr std::string_view kHandover = "--handover";
 
 bool readNumber(const std::string& text, int* out) {
   int v = 0;
@@ -27,22 +28,64 @@ bool isCommandName(std::string_view word) {
   return false;
 }
 
-bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::string* error) {
+namespace {
+
+// The command's own flags; false when `w` is none of them.
+bool readFlag(const std::string& w, CommandUse* use, CommandSide side) {
+  if (w == "--json") return use->json = true;
+  if (w == "--help" || w == "-h") return use->help = true;
+  if (w == "--with-keys" && use->command == "export") return use->withKeys = true;
+  if (w == "--replace" && use->command == "import") return use->replace = true;
+  if (w == kHandover && side == CommandSide::program) return use->handover = true;
+  return false;
+}
+
+// The plain words: apply's name, the FILE of export and import (on the program's side
+// import's document and export nothing).
+bool readPlain(const std::vector<std::string>& plain, CommandUse* use, std::string* error) {
+  const std::string& c = use->command;
+  const bool takesFile = c == "export" || c == "import";
+  if (takesFile && use->handover) {
+    const size_t wanted = c == "import" ? 1 : 0;
+    if (plain.size() != wanted) {
+      *error = c + " from the command line came without its profiles";
+      return false;
+    }
+    if (wanted == 1) use->document = plain[0];
+    return true;
+  }
+  if (takesFile && plain.size() != 1) {
+    *error = plain.empty() ? c + " needs a FILE" : c + " takes one FILE";
+    return false;
+  }
+  if (c == "apply" && plain.size() != 1) {
+    *error = plain.empty() ? "apply needs a profile name" : "apply takes one profile name";
+    return false;
+  }
+  if (!takesFile && c != "apply" && !plain.empty()) {
+    *error = c + " takes no argument '" + plain[0] + "'";
+    return false;
+  }
+  if (c == "apply") use->name = plain[0];
+  if (takesFile) use->file = plain[0];
+  return true;
+}
+
+}  // namespace
+
+bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::string* error, CommandSide side) {
   *use = CommandUse{};
   if (words.empty() || !isCommandName(words[0])) {
     *error = words.empty() ? "no command given" : "unknown command '" + words[0] + "'";
     return false;
   }
   use->command = words[0];
-  const bool takesAdapter = use->command != "status";
+  const bool takesAdapter = use->command == "list" || use->command == "apply";
   std::vector<std::string> plain;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (w == "--json") {
-      use->json = true;
-    } else if (w == "--help" || w == "-h") {
-      use->help = true;
-    } else if (w == "--adapter" && takesAdapter) {
+    if (readFlag(w, use, side)) continue;
+    if (w == "--adapter" && takesAdapter) {
       int n = 0;
       if (i + 1 >= words.size() || !readNumber(words[i + 1], &n)) {
         *error = "--adapter needs an adapter number (1, 2, ... as `status` shows them)";
@@ -50,7 +93,7 @@ bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::s
       }
       use->adapter = n;
       ++i;
-    } else if (w.size() > 1 && w[0] == '-') {
+    } else if (w.size() > 1 && w[0] == '-' && !use->handover) {
       *error = "unknown option '" + w + "' for " + use->command;
       return false;
     } else {
@@ -58,17 +101,20 @@ bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::s
     }
   }
   if (use->help) return true;
-  if (use->command == "apply") {
-    if (plain.size() != 1) {
-      *error = plain.empty() ? "apply needs a profile name" : "apply takes one profile name";
-      return false;
-    }
-    use->name = plain[0];
-  } else if (!plain.empty()) {
-    *error = use->command + " takes no argument '" + plain[0] + "'";
+  if (side == CommandSide::program && (use->command == "export" || use->command == "import") && !use->handover) {
+    *error = use->command + " needs the command line's side: the running program never opens a FILE";
     return false;
   }
-  return true;
+  return readPlain(plain, use, error);
+}
+
+std::vector<std::string> handoverWords(const CommandUse& use, const std::string& document) {
+  std::vector<std::string> words{use.command, std::string(kHandover)};
+  if (use.json) words.emplace_back("--json");
+  if (use.withKeys) words.emplace_back("--with-keys");
+  if (use.replace) words.emplace_back("--replace");
+  if (use.command == "import") words.push_back(document);
+  return words;
 }
 
 std::string commandUsage(std::string_view command) {
@@ -96,11 +142,29 @@ std::string commandUsage(std::string_view command) {
            "  --adapter N    the adapter to apply to (default: the one the main page shows)\n" +
            common;
   }
+  if (command == "export") {
+    return "usage: quorvane export FILE [--with-keys] [--json]\n"
+           "Writes every stored profile to FILE (TOML, see docs/command-line.md).\n"
+           "Works without a running program (the machine directory's store is read).\n"
+           "  --with-keys    also the network keys, as plain text; FILE is then made\n"
+           "                 readable by you alone (mode 0600)\n" +
+           common;
+  }
+  if (command == "import") {
+    return "usage: quorvane import FILE [--replace] [--json]\n"
+           "Stores the profiles of FILE, all of them or none: every value is checked as\n"
+           "the editor checks it and every problem is named with its line and key.\n"
+           "Works without a running program (the store is written while no program runs).\n"
+           "  --replace      replace a stored profile of the same name (default: keep it)\n" +
+           common;
+  }
   return "usage: quorvane COMMAND [OPTIONS]\n"
          "Commands:\n"
          "  list [--adapter N]         the stored profiles\n"
          "  status                     the adapters and the engine\n"
          "  apply NAME [--adapter N]   apply a profile\n"
+         "  export FILE [--with-keys]  write the stored profiles to FILE\n"
+         "  import FILE [--replace]    store the profiles of FILE\n"
          "Each takes --json, --help and --machine DIR. Exit status 2 for bad use or when\n"
          "status or apply find no running program.\n";
 }

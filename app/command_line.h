@@ -1,8 +1,8 @@
 #pragma once
 // The commands `quorvane COMMAND [OPTIONS]` understands, read from their words the same
 // way by the command line and by the running program that answers them: `list
-// [--adapter N]`, `status` and `apply NAME [--adapter N]`, each with `--json` and
-// `--help`. Bad use is exit status 2 with a message and the command's usage.
+// [--adapter N]`, `status`, `apply NAME [--adapter N]`, `export FILE [--with-keys]` and
+// `import FILE [--replace]`, each with `--json` and `--help`. Bad use is exit status 2 with a message and the command's usage.
 
 #include "app/command_protocol.h"
 #include "platform/instance_channel.h"
@@ -28,18 +28,34 @@ inline constexpr int kJsonShapeVersion = 1;
 
 /// One command as its words ask for it.
 struct CommandUse {
-  std::string command;         ///< "list", "status" or "apply"
+  std::string command;         ///< "list", "status", "apply", "export" or "import"
   std::optional<int> adapter;  ///< --adapter N (1 for the first adapter as `status` numbers them)
   std::string name;            ///< apply's profile name
+  std::string file;            ///< export's and import's FILE (the client's side only)
+  bool withKeys = false;       ///< export --with-keys
+  bool replace = false;        ///< import --replace
   bool json = false;
   bool help = false;
+  /// The running program's side of export and import: the profile data is handed over
+  /// in the frames (import's document in place of FILE), never a path.
+  bool handover = false;
+  std::string document;
 };
+
+/// Who reads a command's words: the command line from the user, or the running program
+/// from the command line (export and import then come with --handover).
+enum class CommandSide { client, program };
 
 /// Whether `word` names a command.
 bool isCommandName(std::string_view word);
 
 /// Reads `words` (the command first). False, with `error` set, for bad use.
-bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::string* error);
+bool parseCommand(const std::vector<std::string>& words, CommandUse* use, std::string* error,
+                  CommandSide side = CommandSide::client);
+
+/// The words the command line sends the running program for `use` (export or import):
+/// the options with --handover, and for import `document` in place of the file.
+std::vector<std::string> handoverWords(const CommandUse& use, const std::string& document);
 
 /// The usage text of `command`, or of them all when it is empty or unknown.
 std::string commandUsage(std::string_view command);

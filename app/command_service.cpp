@@ -1,11 +1,13 @@
 #include "app/command_service.h"
 
 #include "app/profile_listing.h"
+#include "app/profile_transfer.h"
 #include "engine/apply_worker.h"
 #include "engine/power_saving.h"
 #include "netconfig/adapter_table.h"
 #include "platform/ipv4_dword.h"
 #include "ui/qrv3_view.h"
+#include "ui/view_messages.h"
 
 #include <chrono>
 #include <cstdio>
@@ -92,11 +94,13 @@ CommandService::~CommandService() {
 void CommandService::handle(const std::vector<std::string>& words, Reply reply) {
   CommandUse use;
   std::string error;
-  if (!parseCommand(words, &use, &error)) return reply(badUse(error, words.empty() ? "" : words[0]));
+  if (!parseCommand(words, &use, &error, CommandSide::program)) return reply(badUse(error, words.empty() ? "" : words[0]));
   if (use.help) return reply(CommandAnswer{kExitOk, commandUsage(use.command)});
   if (view_ == nullptr) return reply(CommandAnswer{kExitFailed, "quorvane: the program has no main window yet\n"});
   if (use.command == "list") return reply(list(use));
   if (use.command == "status") return reply(status(use));
+  if (use.command == "export") return reply(exportProfiles(use));
+  if (use.command == "import") return reply(importProfiles(use));
   apply(use, std::move(reply));
 }
 
@@ -189,6 +193,26 @@ CommandAnswer CommandService::status(const CommandUse& use) {
   }
   if (use.json) text += "]}";
   return CommandAnswer{kExitOk, text + "\n"};
+}
+
+CommandAnswer CommandService::exportProfiles(const CommandUse& use) {
+  profiles::ProfileStore* store = view_->profileStore();
+  if (store == nullptr) return CommandAnswer{kExitFailed, "quorvane: the program has no profile store (no machine key)\n"};
+  // The document itself: the command line writes it to its file.
+  return CommandAnswer{kExitOk, writeProfileFile(gatherProfiles(*store, use.withKeys))};
+}
+
+CommandAnswer CommandService::importProfiles(const CommandUse& use) {
+  profiles::ProfileStore* store = view_->profileStore();
+  if (store == nullptr) return CommandAnswer{kExitFailed, "quorvane: the program has no profile store (no machine key)\n"};
+  // Checked again here: the store takes nothing the editor would refuse.
+  ProfileFile file;
+  std::vector<FileProblem> problems;
+  if (!readProfileFile(use.document, file, problems)) return problemsAnswer("(handed over)", problems, use.json);
+  const ImportOutcome outcome = app::importProfiles(*store, file, use.replace);
+  // The main page's list shows what was written, as after the editor's save.
+  if (outcome.written) view_->send(ui::kMsgRebuildList, 0, 0);
+  return importAnswer(outcome, use.json);
 }
 
 void CommandService::apply(const CommandUse& use, Reply reply) {

@@ -1,7 +1,8 @@
 #pragma once
-// The running program's side of the command line: answers `list`, `status` and `apply`
-// on the user-interface thread from the engine's objects the main view owns. `list`
-// and `status` answer at once; `apply` takes the Apply button's path and answers when
+// The running program's side of the command line: answers `list`, `status`, `apply`,
+// `export` and `import` on the user-interface thread from the engine's objects the main
+// view owns. All but `apply` answer at once (export and import hand the profiles over
+// in the frames; the program never opens a file the command line names); `apply` takes the Apply button's path and answers when
 // the apply worker has completed it.
 
 #include "app/command_line.h"
@@ -48,6 +49,10 @@ class CommandService {
 
   CommandAnswer list(const CommandUse& use);
   CommandAnswer status(const CommandUse& use);
+  /// export: the profile file's text for the command line to write.
+  CommandAnswer exportProfiles(const CommandUse& use);
+  /// import: the handed-over profiles checked and written, the main page's list rebuilt.
+  CommandAnswer importProfiles(const CommandUse& use);
   void apply(const CommandUse& use, Reply reply);
   /// The adapter `use` names (1-based), or the one the main page shows; null with `error` set.
   engine::AdapterEntry* adapterFor(const CommandUse& use, std::string* error);

@@ -9,7 +9,7 @@ add_library(qrv_app STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/command_client.cpp)
 qrv_target_defaults(qrv_app)
 target_include_directories(qrv_app PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qrv_app PUBLIC qrv_ui qrv_sim qrv_netconfig qrv_driver qrv_app_core qrv_framework)
+target_link_libraries(qrv_app PUBLIC qrv_ui qrv_sim qrv_netconfig qrv_driver qrv_app_core qrv_profile_file qrv_framework)
 
 add_executable(quorvane ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 qrv_target_defaults(quorvane)

@@ -172,16 +172,18 @@ bool ProfileStore::loadForEdit(const ProfileListEntry& entry, const AdapterEntry
 
   const OpenKey key(ports_.registry, entry.name, KEY_READ);
   if (!key.isOpen()) return false;
-  if (entry.isWireless == 1) {
-    w.frequencyKHz = key.dword(value::kDsConfig).value_or(defaultFrequency(w.networkType));
-    w.privacy = key.dword(value::kPrivacy).value_or(0);
-    w.authMode = key.dword(value::kAuth).value_or(0);
-    w.encryption = key.dword(value::kEncryption).value_or(0);
-    w.keyIndex = key.dword(value::kKey).value_or(1);
-    w.keyData = readKeyData(key).value_or("");
-  }
+  if (entry.isWireless == 1) readKeySettings(key, w, true);
   readTcpipValues(key, record.tcpip);
   return true;
+}
+
+void ProfileStore::readKeySettings(const OpenKey& key, AdapterEntry& w, bool withKey) const {
+  w.frequencyKHz = key.dword(value::kDsConfig).value_or(defaultFrequency(w.networkType));
+  w.privacy = key.dword(value::kPrivacy).value_or(0);
+  w.authMode = key.dword(value::kAuth).value_or(0);
+  w.encryption = key.dword(value::kEncryption).value_or(0);
+  w.keyIndex = key.dword(value::kKey).value_or(1);
+  if (withKey) w.keyData = readKeyData(key).value_or("");
 }
 
 void ProfileStore::readTcpipValues(const OpenKey& key, TcpipSettings& t) {
@@ -285,6 +287,31 @@ ProfileStore::SaveResult ProfileStore::save(ProfileRecord& r) {
   trace_.saved(r.name, wireless, r.order);
   if (followActive) trace_.markerSet(value::kActiveProfile, r.name);
   return SaveResult::saved;
+}
+
+bool ProfileStore::saveAll(const std::vector<ProfileRecord>& records) {
+  for (const ProfileRecord& r : records) {
+    if (!usableName(r.name)) return false;
+  }
+  Registry& reg = ports_.registry;
+  Registry::Transaction tx(reg);
+  const HKEY root = tx.ok() ? openRootKey(reg, KEY_ALL_ACCESS, true) : 0;
+  if (root == 0) return false;
+  bool ok = true;
+  for (size_t i = 0; ok && i < records.size(); ++i) {
+    HKEY key = 0;
+    ok = removeKey(reg, root, records[i].name) &&
+         reg.createChildKey(root, records[i].name, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS &&
+         writeProfile(key, records[i]);
+    if (key != 0) reg.closeKey(key);
+  }
+  reg.closeKey(root);
+  if (!ok || tx.commit() != ERROR_SUCCESS) return false;  // rolled back: nothing changed
+  for (const ProfileRecord& r : records) {
+    forgetInUseName(r.name);
+    trace_.saved(r.name, r.wireless.wireless == 1, r.order);
+  }
+  return true;
 }
 
 }  // namespace qrv::profiles

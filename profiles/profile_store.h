@@ -138,6 +138,26 @@ class ProfileStore {
   /// open.
   uint32_t nextOrder(uint32_t kind) const;
 
+  // ---- Whole profiles (export and import).
+
+  /// The outcome of reading a whole profile.
+  enum class WholeRead {
+    read,            ///< `out` holds the profile
+    previousLayout,  ///< ProfileVer is not "3.0": left to the conversion
+    damaged,         ///< 802.11NIC, or for a wireless profile SSID, ConstructAdhoc, IBSS or 80211mode, does not read
+    notOpened,       ///< the key does not open (gone since the enumeration)
+  };
+  /// Reads profile `name` with every value the save writes: Order as stored (0x7F000000
+  /// when it does not read), Switch 0, and the editor's defaults for the rest (as
+  /// loadForEdit). The key text is unprotected only when `withKey`; else it stays empty.
+  WholeRead readWhole(std::string_view name, bool withKey, ProfileRecord& out) const;
+  /// The name of every subkey of the root key that fits 30 bytes, in enumeration order.
+  std::vector<std::string> subkeyNames() const;
+  /// Stores every record as it is (names already checked, orders settled), each
+  /// replacing a key of its name, in one registry transaction; the key text is stored
+  /// protected as a save stores it. False, with nothing changed, when any step fails.
+  bool saveAll(const std::vector<ProfileRecord>& records);
+
   // ---- Writers.
 
   enum class SaveResult {
@@ -218,6 +238,9 @@ class ProfileStore {
 
  private:
   std::optional<std::string> readKeyData(const class OpenKey& key) const;
+  /// DSConfig, Privacy, Auth, Encryption, Key and (with `withKey`) the key text of an
+  /// open wireless profile key, with the editor's defaults; the band must be set.
+  void readKeySettings(const class OpenKey& key, netconfig::AdapterEntry& w, bool withKey) const;
   /// The TCP/IP values and printer of an open profile key, with the editor's defaults
   /// (DHCPIP and DHCPDNS 1, the addresses 0, the printer empty) for what does not read.
   static void readTcpipValues(const class OpenKey& key, TcpipSettings& out);

@@ -1,15 +1,9 @@
 #include "sim/scenario_parser.h"
 
+#include "platform/user_file.h"
 #include "sim/scenario_checks.h"
 #include "sim/toml_guard.h"
 #include "sim/toml_fields.h"
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qrv::sim {
 
@@ -271,68 +265,14 @@ void readTop(TomlFields& top, Scenario& s) {
   top.finish();
 }
 
-// Closes a descriptor when it goes.
-struct FileDescriptor {
-  explicit FileDescriptor(int d) : fd(d) {}
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int fd;
-};
-
-std::string kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
-}
-
-bool refuse(std::string& error, std::string message) {
-  error = std::move(message);
-  return false;
-}
-
-std::string tooLarge(const std::string& path) {
-  return path + ": larger than " + std::to_string(ScenarioParser::kMaxFileBytes >> 20) + " MiB";
-}
-
-// Reads `fd` to its end (which may have moved since it was measured), at most
-// kMaxFileBytes.
-bool readAll(int fd, const std::string& path, std::string& text, std::string& error) {
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse(error, path + ": cannot be read: " + std::strerror(errno));
-    if (n == 0) return true;
-    if (text.size() + static_cast<size_t>(n) > ScenarioParser::kMaxFileBytes) return refuse(error, tooLarge(path));
-    text.append(chunk, static_cast<size_t>(n));
-  }
-}
-
-// Reads a whole scenario file: a regular file of at most kMaxFileBytes. Opened without
-// blocking, so a pipe with no writer is refused rather than waited on.
-bool readScenarioFile(const std::string& path, std::string& text, std::string& error) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return refuse(error, path + ": cannot be read: " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return refuse(error, path + ": " + kindOf(st.st_mode) + ", not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > ScenarioParser::kMaxFileBytes) return refuse(error, tooLarge(path));
-  text.clear();
-  text.reserve(static_cast<size_t>(st.st_size));
-  return readAll(file.fd, path, text, error);
-}
-
 }  // namespace
 
 bool ScenarioParser::parse(std::string_view text, const std::string& sourceName, Scenario& out,
                            std::string& error) {
   out = Scenario{};
   out.source = sourceName;
-  ParseErrors errors{sourceName, {}};
+  ParseErrors errors;
+  errors.source = sourceName;
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
   if (const TomlGuardFinding found = checkTomlText(text); found.line != 0) {
     error = sourceName + ":" + std::to_string(found.line) + ": " + found.what;
@@ -358,7 +298,8 @@ bool ScenarioParser::parse(std::string_view text, const std::string& sourceName,
 
 bool ScenarioParser::loadFile(const std::string& path, Scenario& out, std::string& error) {
   std::string text;
-  if (!readScenarioFile(path, text, error)) return false;
+  // A file the user names: regular, and bounded so a huge one is refused unread.
+  if (!platform::readRegularFile(path, kMaxFileBytes, text, error)) return false;
   return parse(text, path, out, error);
 }
 

@@ -7,6 +7,7 @@
 namespace qrv::sim {
 
 void ParseErrors::fail(uint32_t line, const std::string& path, const std::string& what) {
+  if (every) all.push_back(Problem{line, path, what});
   if (failed()) return;
   first = source + ":" + std::to_string(line) + ": key '" + path + "': " + what;
 }
@@ -27,6 +28,11 @@ uint32_t TomlFields::lineOfKey(const char* key) const {
 
 void TomlFields::fail(const char* key, const std::string& what) {
   errors_.fail(lineOfKey(key), keyPath(key), what);
+}
+
+void TomlFields::refuse(const char* key, const std::string& what) {
+  read_.insert(key);
+  fail(key, what);
 }
 
 const toml::node* TomlFields::node(const char* key) {
@@ -82,19 +88,20 @@ void TomlFields::i32(const char* key, int32_t& out, int32_t min, int32_t max) {
   out = static_cast<int32_t>(v);
 }
 
-void TomlFields::text(const char* key, std::string& out, size_t maxBytes) {
+bool TomlFields::text(const char* key, std::string& out, size_t maxBytes) {
   const toml::node* n = node(key);
-  if (n == nullptr) return;
+  if (n == nullptr) return true;
   if (!n->is_string()) {
     fail(key, "expected a text");
-    return;
+    return false;
   }
   const std::string& s = n->as_string()->get();
   if (s.size() > maxBytes) {
     fail(key, "text longer than " + std::to_string(maxBytes) + " bytes");
-    return;
+    return false;
   }
   out = s;
+  return true;
 }
 
 namespace {
@@ -110,43 +117,43 @@ bool parseMac(const std::string& s, Mac& out) {
 }
 }  // namespace
 
-void TomlFields::ip(const char* key, Ip& out) {
+bool TomlFields::ip(const char* key, Ip& out) {
   std::string s;
-  if (!has(key)) return;
-  text(key, s);
-  if (errors_.failed()) return;
+  if (!has(key)) return true;
+  if (!text(key, s)) return false;
   auto v = platform::ipv4FromText(s);
   if (!v) {
     fail(key, "expected an IPv4 address such as \"192.168.0.1\"");
-    return;
+    return false;
   }
   out = *v;
+  return true;
 }
 
 void TomlFields::mac(const char* key, Mac& out) {
   std::string s;
   if (!has(key)) return;
-  text(key, s);
-  if (errors_.failed()) return;
+  if (!text(key, s)) return;
   if (!parseMac(s, out)) fail(key, "expected a station address such as \"00:0C:F1:12:34:56\"");
 }
 
-void TomlFields::textList(const char* key, std::vector<std::string>& out) {
+bool TomlFields::textList(const char* key, std::vector<std::string>& out) {
   const toml::node* n = node(key);
-  if (n == nullptr) return;
+  if (n == nullptr) return true;
   const toml::array* arr = n->as_array();
   if (arr == nullptr) {
     fail(key, "expected a list of texts");
-    return;
+    return false;
   }
   out.clear();
   for (const toml::node& item : *arr) {
     if (!item.is_string()) {
       fail(key, "expected a list of texts");
-      return;
+      return false;
     }
     out.push_back(*item.value<std::string>());
   }
+  return true;
 }
 
 void TomlFields::u32List(const char* key, std::vector<uint32_t>& out) {
@@ -168,8 +175,7 @@ void TomlFields::u32List(const char* key, std::vector<uint32_t>& out) {
 void TomlFields::ipList(const char* key, std::vector<Ip>& out) {
   std::vector<std::string> texts;
   if (!has(key)) return;
-  textList(key, texts);
-  if (errors_.failed()) return;
+  if (!textList(key, texts)) return;
   out.clear();
   for (const std::string& t : texts) {
     auto v = platform::ipv4FromText(t);
@@ -185,8 +191,7 @@ void TomlFields::choice(const char* key, const std::vector<std::pair<const char*
                         uint32_t& out) {
   std::string s;
   if (!has(key)) return;
-  text(key, s);
-  if (errors_.failed()) return;
+  if (!text(key, s)) return;
   std::string allowed;
   for (const auto& [name, value] : names) {
     if (s == name) {
@@ -208,7 +213,7 @@ void TomlFields::tables(const char* key, const std::function<void(TomlFields&, u
   }
   uint32_t i = 0;
   for (const toml::node& item : *arr) {
-    if (errors_.failed()) return;
+    if (errors_.stop()) return;
     TomlFields fields(*item.as_table(), keyPath(key) + "[" + std::to_string(i) + "]", errors_);
     each(fields, i);
     fields.finish();
@@ -230,7 +235,7 @@ void TomlFields::table(const char* key, const std::function<void(TomlFields&)>& 
 
 void TomlFields::finish() {
   for (const auto& [k, v] : table_) {
-    if (errors_.failed()) return;
+    if (errors_.stop()) return;
     const std::string name(k.str());
     if (read_.count(name) == 0) errors_.fail(lineOf(v), keyPath(name), "unknown key");
   }

@@ -14,12 +14,21 @@
 
 namespace qrv::sim {
 
-/// The first error of one parse.
+/// The errors of one parse: the first as a message, and with `every` set all of them,
+/// for a reader that reports every problem of a file at once.
 struct ParseErrors {
+  struct Problem {
+    uint32_t line = 0;
+    std::string path;
+    std::string what;
+  };
   std::string source;
   std::string first;
+  bool every = false;
+  std::vector<Problem> all;  ///< filled only with `every`
   bool failed() const { return !first.empty(); }
-  /// Keeps the first message only.
+  /// Whether reading stops here: at the first error unless every error is wanted.
+  bool stop() const { return !every && failed(); }
   void fail(uint32_t line, const std::string& path, const std::string& what);
 };
 
@@ -28,18 +37,22 @@ uint32_t lineOf(const toml::node& node);
 
 class TomlFields {
  public:
-  /// Reads `table`, known in messages as `path` ("" for the top level).
+  /// Reads `table`, known in messages as `path` ("" for the top level). A read of a
+  /// key that is there but does not fit is reported and leaves `out` as it was.
   TomlFields(const toml::table& table, std::string path, ParseErrors& errors);
 
   void boolean(const char* key, bool& out);
   void u32(const char* key, uint32_t& out, uint32_t min = 0, uint32_t max = 0xFFFFFFFFu);
   void u64(const char* key, uint64_t& out);
   void i32(const char* key, int32_t& out, int32_t min, int32_t max);
-  void text(const char* key, std::string& out, size_t maxBytes = 1024);
-  void ip(const char* key, Ip& out);
+  /// False when the key is there but is no text within `maxBytes` (reported).
+  bool text(const char* key, std::string& out, size_t maxBytes = 1024);
+  /// False when the key is there but is no IPv4 address (reported).
+  bool ip(const char* key, Ip& out);
   void ipList(const char* key, std::vector<Ip>& out);
   void mac(const char* key, Mac& out);
-  void textList(const char* key, std::vector<std::string>& out);
+  /// False when the key is there but is no list of texts (reported).
+  bool textList(const char* key, std::vector<std::string>& out);
   void u32List(const char* key, std::vector<uint32_t>& out);
   /// A text that must be one of `names`; `out` receives the value paired with it.
   void choice(const char* key, const std::vector<std::pair<const char*, uint32_t>>& names,
@@ -61,6 +74,8 @@ class TomlFields {
 
   /// Reports `what` about `key`.
   void fail(const char* key, const std::string& what);
+  /// Reports `what` about `key` and counts it as read (not also unknown).
+  void refuse(const char* key, const std::string& what);
 
  private:
   const toml::node* node(const char* key);
