@@ -57,7 +57,8 @@ ProfileFile gatherProfiles(const ProfileStore& store, bool withKeys) {
       case ProfileStore::WholeRead::damaged: file.damaged.push_back(name); continue;
       case ProfileStore::WholeRead::notOpened: continue;  // gone since the enumeration
     }
-    p.hasKey = withKeys && p.record.wireless.wireless == 1;
+    // An empty key text is no key: the file says nothing of it, as without --with-keys.
+    p.hasKey = withKeys && p.record.wireless.wireless == 1 && !p.record.wireless.keyData.get().empty();
     if (!readsBack(p)) {
       file.damaged.push_back(name);
       continue;

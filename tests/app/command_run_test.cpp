@@ -6,7 +6,16 @@
 
 #include "app/command_client.h"
 #include "app/command_line.h"
+#include "app/profile_transfer.h"
+#include "platform/data_protection.h"
+#include "platform/user_file.h"
 
+#include "ui/qrv3_view.h"
+#include "ui/view_messages.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
 #include <future>
 
 namespace qrv::app::testing {
@@ -92,8 +101,56 @@ gateway = "10.20.0.1"
 )";
 }
 
+/// Beyond commandNotebook's: a WEP profile with its key, an ad hoc builder on a fixed
+/// address, a wired DHCP profile with a printer, and one of the previous layout.
+const char* const kMoreProfiles = R"(
+[[stored.profiles]]
+name = "Lab"
+kind = "wireless"
+ssid = "lab"
+channel = 11
+order = 4
+key = "0123456789"
+auth = "shared"
+encryption = "wep"
+switch = false
+
+[[stored.profiles]]
+name = "Meet"
+kind = "wireless"
+ssid = "meet"
+mode = "adhoc"
+construct_adhoc = true
+dhcp = false
+ip = "169.254.1.1"
+subnet = "255.255.0.0"
+gateway = "169.254.1.2"
+dhcp_dns = false
+dns1 = "169.254.1.3"
+
+[[stored.profiles]]
+name = "Roam"
+kind = "wired"
+dhcp = true
+printer = "HP LaserJet 4250"
+
+[[stored.profiles]]
+name = "Old"
+kind = "wireless"
+ssid = "old"
+omit = ["ProfileVer"]
+)";
+
 class CommandRunTest : public StartupTest {
  protected:
+  ui::CQRV3View& view() { return *program_->view(); }
+  /// The profile of the previous layout stays as it is: the program does not offer to
+  /// convert it.
+  void declineConversion() {
+    view().engine().conversionDeclined = true;
+    view().engine().conversionPromptPending = false;
+  }
+
   /// Sends `words` as the command line would and runs the program until it answers,
   /// `stepMs` of virtual time at a time (0: the answer comes at this virtual moment).
   CommandAnswer command(const std::vector<std::string>& words, uint64_t stepMs = 0) {
@@ -106,6 +163,44 @@ class CommandRunTest : public StartupTest {
     }
     return answer.get();
   }
+};
+
+/// What the store holds of every current-layout profile, keys included, as one text
+/// (the export's own form, so every value the save writes takes part).
+std::string storedProfiles(const profiles::ProfileStore& store) { return writeProfileFile(gatherProfiles(store, true)); }
+
+void wipe(profiles::ProfileStore& store) {
+  for (const auto& p : store.storedProfiles()) ASSERT_TRUE(store.remove(p.name)) << p.name;
+}
+
+std::string fileText(const std::string& path) {
+  std::string text, error;
+  EXPECT_TRUE(platform::readRegularFile(path, 1u << 20, text, error)) << error;
+  return text;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::string error;
+  ASSERT_TRUE(platform::writeFileReplacing(path, text, 0600, error)) << error;
+}
+
+uint32_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+/// The store of a machine directory no program runs for, opened by the test.
+struct OwnStore {
+  explicit OwnStore(const std::string& dir) {
+    EXPECT_EQ(platform::Registry::open(dir, registry), platform::ERROR_SUCCESS);
+    EXPECT_EQ(platform::DataProtection::open(dir, protection), platform::DataProtection::OpenResult::ok);
+    store = std::make_unique<profiles::ProfileStore>(
+        profiles::ProfileStore::Ports{*registry, *protection, nullptr, {}, nullptr, {}});
+  }
+  std::unique_ptr<platform::Registry> registry;
+  std::unique_ptr<platform::DataProtection> protection;
+  std::unique_ptr<profiles::ProfileStore> store;
 };
 
 TEST_F(CommandRunTest, ListShowsTheStoredProfilesWithTheirMarksAndNeverAKey) {
@@ -262,6 +357,153 @@ order = 2
       EXPECT_TRUE(answers_.queue.empty()) << "the question was not asked";
     }
   }
+}
+
+// Export and import with the program running: the files are the command line's, the
+// program hands the profiles over and takes them, and its main page shows the import.
+TEST_F(CommandRunTest, ExportAndImportGoThroughTheRunningProgram) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1") + kMoreProfiles), StartResult::running);
+  declineConversion();
+  runFor(20000);
+  profiles::ProfileStore& store = *view().profileStore();
+  const std::string before = storedProfiles(store);
+  const std::string keys = dir_->path() + "/with-keys.toml", plain = dir_->path() + "/plain.toml";
+  auto listed = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : view().profileList()->entriesLocked()) names.push_back(e->name);
+    return names;
+  };
+  const std::vector<std::string> listedBefore = listed();
+  ASSERT_EQ(listedBefore.size(), 5u);
+
+  const CommandAnswer exported = command({"export", keys, "--with-keys"});
+  EXPECT_EQ(exported.exitStatus, kExitOk) << exported.text;
+  EXPECT_NE(exported.text.find("exported 7 profiles to " + keys), std::string::npos) << exported.text;
+  EXPECT_NE(exported.text.find("as plain text"), std::string::npos) << exported.text;
+  EXPECT_NE(exported.text.find("skipped Old: a profile of the previous layout"), std::string::npos) << exported.text;
+  EXPECT_EQ(modeOf(keys), 0600u);
+  EXPECT_NE(fileText(keys).find("0123456789"), std::string::npos);
+  EXPECT_NE(fileText(keys).find("a secret passphrase"), std::string::npos);
+  const CommandAnswer json = command({"export", plain, "--json"});
+  EXPECT_EQ(json.text, "{\"version\":1,\"file\":\"" + plain +
+                           "\",\"profiles\":7,\"keys\":false,\"previousLayout\":[\"Old\"],\"damaged\":[]}\n");
+  EXPECT_EQ(fileText(plain).find("0123456789"), std::string::npos) << "no key without --with-keys";
+  EXPECT_EQ(fileText(plain).find("[[profiles]]\nname = 'Old'"), std::string::npos);
+
+  wipe(store);
+  view().send(ui::kMsgRebuildList, 0, 0);
+  ASSERT_TRUE(view().profileList()->entriesLocked().empty());
+  const CommandAnswer imported = command({"import", keys});
+  EXPECT_EQ(imported.exitStatus, kExitOk) << imported.text;
+  EXPECT_EQ(storedProfiles(store), before) << "export, wipe, import gives the same profiles";
+  EXPECT_EQ(listed(), listedBefore) << "the main page's list is rebuilt";
+
+  // Without keys the profiles come back keyless and the command says which need one.
+  wipe(store);
+  const CommandAnswer keyless = command({"import", plain});
+  EXPECT_NE(keyless.text.find("without a network key: Lab"), std::string::npos) << keyless.text;
+  ProfileFile now;
+  std::vector<FileProblem> problems;
+  ASSERT_TRUE(readProfileFile(storedProfiles(store), now, problems));
+  EXPECT_EQ(now.profiles.size(), 7u);
+  for (const FileProfile& p : now.profiles) EXPECT_EQ(p.record.wireless.keyData.get(), "") << p.record.name;
+}
+
+// A name that is stored is kept unless --replace; a bad file changes nothing and names
+// every problem with the file, line and key; the running program takes no path.
+TEST_F(CommandRunTest, ImportKeepsOrReplacesAndTakesABadFileNotAtAll) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1")), StartResult::running);
+  runFor(20000);
+  profiles::ProfileStore& store = *view().profileStore();
+  const std::string file = dir_->path() + "/desk.toml";
+  writeText(file, "format = 1\n[[profiles]]\nname = \"desk\"\nkind = \"wired\"\nprinter = \"Front\"\n"
+                  "[[profiles]]\nname = \"Spare\"\nkind = \"wired\"\n");
+  profiles::TcpipSettings t;
+
+  const CommandAnswer kept = command({"import", file});
+  EXPECT_EQ(kept.exitStatus, kExitOk) << kept.text;
+  EXPECT_NE(kept.text.find("imported Spare\nkept the stored desk"), std::string::npos) << kept.text;
+  ASSERT_TRUE(store.readTcpip("Desk", t));
+  EXPECT_EQ(t.printer, "");
+  const CommandAnswer replaced = command({"import", file, "--replace", "--json"});
+  EXPECT_EQ(replaced.text, "{\"version\":1,\"success\":true,\"imported\":[],\"replaced\":[\"desk\",\"Spare\"],"
+                           "\"kept\":[],\"withoutKey\":[]}\n");
+  ASSERT_TRUE(store.readTcpip("Desk", t));
+  EXPECT_EQ(t.printer, "Front");
+  EXPECT_EQ(t.dhcpIp, 1u);
+
+  const std::string before = storedProfiles(store);
+  writeText(file, "format = 1\n[[profiles]]\nname = \"New\"\nkind = \"wired\"\n[[profiles]]\nname = \"Bad\"\n"
+                  "kind = \"wired\"\ndhcp = false\nip = \"10.0.0.999\"\n");
+  const CommandAnswer bad = command({"import", file});
+  EXPECT_EQ(bad.exitStatus, kExitFailed);
+  EXPECT_NE(bad.text.find(file + ":9: key 'profiles[1].ip': expected an IPv4 address"), std::string::npos) << bad.text;
+  EXPECT_NE(bad.text.find(file + ":5: key 'profiles[1].gateway'"), std::string::npos) << bad.text;
+  EXPECT_EQ(storedProfiles(store), before) << "all or nothing";
+
+  // The program's side refuses a command that names a file instead of handing over.
+  CommandUse use;
+  std::string error;
+  EXPECT_FALSE(parseCommand({"import", file}, &use, &error, CommandSide::program));
+  EXPECT_NE(error.find("never opens a FILE"), std::string::npos) << error;
+}
+
+// No program runs: export and import work on the machine directory's store, import
+// while holding the program's mutex; the FILE is written safely.
+TEST_F(CommandRunTest, ExportAndImportWorkOnTheStoreWithNoProgram) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1") + kMoreProfiles), StartResult::running);
+  declineConversion();
+  runFor(1000);
+  TearDown();  // the program ends: its mutex is free
+  const std::string dir = dir_->path(), keys = dir + "/keys.toml";
+  std::string before;
+  {
+    OwnStore own(dir);
+    before = storedProfiles(*own.store);
+  }
+  const CommandAnswer exported = runCommand(dir, {"export", keys, "--with-keys"}, 1000);
+  EXPECT_EQ(exported.exitStatus, kExitOk) << exported.text;
+  EXPECT_EQ(modeOf(keys), 0600u);
+  {
+    OwnStore own(dir);
+    wipe(*own.store);
+  }
+  const CommandAnswer imported = runCommand(dir, {"import", keys}, 1000);
+  EXPECT_EQ(imported.exitStatus, kExitOk) << imported.text;
+  {
+    OwnStore own(dir);
+    EXPECT_EQ(storedProfiles(*own.store), before);
+  }
+
+  // A symbolic link in FILE's place is neither followed nor replaced; what is not a
+  // regular file is not read; bad use is exit status 2.
+  const std::string target = dir + "/target.txt", link = dir + "/link.toml";
+  writeText(target, "mine");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  const CommandAnswer onLink = runCommand(dir, {"export", link}, 1000);
+  EXPECT_EQ(onLink.exitStatus, kExitBadUse) << onLink.text;
+  EXPECT_EQ(fileText(target), "mine");
+  struct Case {
+    std::vector<std::string> words;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"import", dir}, "a directory, not a regular file"},
+      {{"import", dir + "/none.toml"}, "cannot be read"},
+      {{"import"}, "import needs a FILE"},
+      {{"export", keys, "--replace"}, "unknown option '--replace' for export"},
+      {{"import", keys, "--handover"}, "unknown option '--handover' for import"},
+      {{"export", dir + "/no/such/dir/f.toml"}, "cannot be created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const CommandAnswer a = runCommand(dir, c.words, 1000);
+    EXPECT_EQ(a.exitStatus, kExitBadUse) << a.text;
+    EXPECT_NE(a.text.find(c.said), std::string::npos) << a.text;
+  }
+  // A file too large is refused before it is read.
+  writeText(dir + "/big.toml", std::string(kMaxProfileFileBytes + 1, '#'));
+  EXPECT_NE(runCommand(dir, {"import", dir + "/big.toml"}, 1000).text.find("larger than 1 MiB"), std::string::npos);
 }
 
 }  // namespace
