@@ -192,7 +192,12 @@ std::string keyOnLine(std::string_view text, uint32_t line) {
     return b == std::string_view::npos ? std::string_view() : s.substr(b, e - b + 1);
   };
   l = trim(l);
-  if (!l.empty() && l.front() == '[') return std::string(trim(l.substr(0, l.find(']')).substr(l.find_first_not_of('['))));
+  if (!l.empty() && l.front() == '[') {
+    const size_t open = l.find_first_not_of('[');
+    if (open == std::string_view::npos) return {};
+    const std::string_view inner = l.substr(open);
+    return std::string(trim(inner.substr(0, inner.find(']'))));
+  }
   const size_t eq = l.find('=');
   return eq == std::string_view::npos ? std::string() : std::string(trim(l.substr(0, eq)));
 }

@@ -124,6 +124,7 @@ TEST(ProfileFile, BadFilesNameEveryProblemWithItsLineAndKey) {
       {"duplicate names, case aside", wired + "\n[[profiles]]\nname = \"DESK\"\nkind = \"wired\"\n",
        {{8, "profiles[1].name"}}},
       {"truncated inside a text", head + "name = \"Des", {{4, "name"}}},
+      {"truncated in a table header", "format = 1\n[[", {{2, ""}}},
       {"truncated after a table", wireless.substr(0, wireless.find("ssid")), {{3, "profiles[0].ssid"}}},
       {"channel outside the band", wireless + "band = \"a\"\nchannel = 11\n", {{8, "profiles[0].channel"}}},
       {"unknown band", wireless + "band = \"n\"\n", {{7, "profiles[0].band"}}},

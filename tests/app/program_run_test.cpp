@@ -459,6 +459,10 @@ TEST_F(ProgramRun, TheCommandLineWithoutARunningProgram) {
       {{"list", "--nonsense", "--machine", machine_}, 2, "unknown option '--nonsense'"},
       {{"status", "--help"}, 0, "usage: quorvane status"},
       {{"list", "--machine", machine_ + "/absent"}, 2, "there is no machine directory"},
+      {{"export", machine_ + "/p.toml", "--machine", machine_, "--with-keys"}, 0, "as plain text"},
+      {{"import", machine_ + "/p.toml", "--machine", machine_}, 0, "kept the stored "},
+      {{"import", machine_ + "/p.toml", "--replace", "--machine", machine_, "--json"}, 0, "\"replaced\":[\""},
+      {{"import", machine_ + "/none.toml", "--machine", machine_}, 2, "cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -488,6 +492,8 @@ TEST_F(ProgramRun, TheCommandLineReachesTheRunningProgram) {
       {{"status", "--json"}, 0, "\"adapters\":[{\"number\":1,"},
       {{"apply", "Nowhere", "--adapter", "1"}, 1, "Nowhere was not applied to adapter 1"},
       {{"apply", "Office", "--adapter", "9"}, 2, "there is no adapter 9"},
+      {{"export", machine_ + "/p.toml"}, 0, "exported "},
+      {{"import", machine_ + "/p.toml", "--json"}, 0, "\"imported\":[],\"replaced\":[],\"kept\":[\"Home WEP\",\"Office\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
