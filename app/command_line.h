@@ -66,7 +66,8 @@ CommandAnswer badUse(const std::string& error, std::string_view command);
 /// How the instance channel tells a command frame's length (command_protocol.h).
 platform::FrameRules commandFrameRules();
 
-/// `text` as a JSON string, quotes included.
+/// `text` as a JSON string, quotes included: `"` and `\` escaped, and every control
+/// character (DEL too) as \n, \r, \t or \u00XX. The same text is a TOML basic string.
 std::string jsonString(std::string_view text);
 
 /// Hands a command's answer back; called once, on the user-interface thread.

@@ -1,5 +1,6 @@
 #include "app/profile_file.h"
 
+#include "app/command_line.h"
 #include "platform/ipv4_dword.h"
 #include "profiles/profile_checks.h"
 #include "profiles/registry_layout.h"
@@ -9,7 +10,6 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace qrv::app {
 
@@ -219,9 +219,10 @@ bool parseToml(std::string_view text, toml::table& root, std::vector<FileProblem
 
 void readFormat(sim::TomlFields& top) {
   if (!top.require("format")) return;
-  uint32_t format = 0;
-  top.u32("format", format);
-  if (format != 0 && format != kProfileFileFormat) {
+  constexpr uint32_t kUnread = 0xFFFFFFFFu;  // above the range read: a value of the wrong type
+  uint32_t format = kUnread;
+  top.u32("format", format, 0, 0xFFFF);
+  if (format != kUnread && format != kProfileFileFormat) {
     top.fail("format", "this program reads format " + std::to_string(kProfileFileFormat) + ", the file is of format " +
                            std::to_string(format));
   }
@@ -248,11 +249,8 @@ void readProfiles(sim::TomlFields& top, const toml::table& root, ProfileFile& ou
   });
 }
 
-std::string quoted(std::string_view text) {
-  std::ostringstream o;
-  o << toml::value<std::string>(std::string(text));
-  return o.str();
-}
+// A TOML basic string, which reads back exactly whatever it holds.
+std::string quoted(std::string_view text) { return jsonString(text); }
 
 std::string choiceText(const Names& names, uint32_t v) {
   for (const auto& [name, value] : names) {

@@ -388,7 +388,11 @@ TEST_F(CommandRunTest, ExportAndImportGoThroughTheRunningProgram) {
   EXPECT_EQ(json.text, "{\"version\":1,\"file\":\"" + plain +
                            "\",\"profiles\":7,\"keys\":false,\"previousLayout\":[\"Old\"],\"damaged\":[]}\n");
   EXPECT_EQ(fileText(plain).find("0123456789"), std::string::npos) << "no key without --with-keys";
-  EXPECT_EQ(fileText(plain).find("[[profiles]]\nname = 'Old'"), std::string::npos);
+  ProfileFile written;
+  std::vector<FileProblem> writtenProblems;
+  ASSERT_TRUE(readProfileFile(fileText(plain), written, writtenProblems));
+  EXPECT_EQ(written.previousLayout, std::vector<std::string>{"Old"});
+  for (const FileProfile& p : written.profiles) EXPECT_NE(p.record.name, "Old") << "never written as if current";
 
   wipe(store);
   view().send(ui::kMsgRebuildList, 0, 0);

@@ -97,7 +97,7 @@ TEST(ProfileFile, WrittenProfilesReadBackAsTheyWere) {
   }
   // A key is written only where there is one.
   EXPECT_NE(text.find("0123456789"), std::string::npos);
-  EXPECT_EQ(text.find("key = ''"), std::string::npos) << text;
+  EXPECT_EQ(text.find("key = \"\""), std::string::npos) << text;
 }
 
 // Each bad file is refused with the line and key of every problem it has.
@@ -135,6 +135,8 @@ TEST(ProfileFile, BadFilesNameEveryProblemWithItsLineAndKey) {
       {"ad hoc builder on DHCP", wireless + "mode = \"adhoc\"\nconstruct_adhoc = true\n", {{3, "profiles[0].dhcp"}}},
       {"wireless values in a wired profile", wired + "ssid = \"x\"\n", {{6, "profiles[0].ssid"}}},
       {"another format", "format = 2\n", {{1, "format"}}},
+      {"format 0", "format = 0\n", {{1, "format"}}},
+      {"format of the wrong type", "format = \"1\"\n", {{1, "format"}}},
       {"no format", "[[profiles]]\nname = \"A\"\nkind = \"wired\"\n", {{1, "format"}}},
       {"two problems at once", wired + "dhcp = 1\nprinter = 5\n", {{6, "profiles[0].dhcp"}, {7, "profiles[0].printer"}}},
   };
