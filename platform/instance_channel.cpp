@@ -171,12 +171,13 @@ InstanceListener::InstanceListener(int listenFd, int wakeRead, int wakeWrite, st
 
 InstanceListener::~InstanceListener() {
   {
-    // Every connection's reads and writes end at once; a thread that is inside the
-    // command handler returns when the owner has ended that wait.
+    // Every connection's reads end at once. A thread inside the command handler returns
+    // when the owner has ended that wait, and its answer still goes out, within the
+    // write bound, so the asker learns how its command ended.
     std::lock_guard<std::mutex> g(lock_);
     stopping_ = true;
     for (Connection& c : connections_) {
-      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RD);
     }
   }
   wake();
@@ -225,7 +226,7 @@ void InstanceListener::acceptOne() {
     ::close(client);  // the asker sees no answer at once rather than waiting behind the others
     return;
   }
-  // A peer that stops reading its answer holds its connection no longer than this.
+  // A peer that takes no bytes of its answer for this long is dropped.
   const timeval bound{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
   ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
   Connection& c = connections_.emplace_back();
@@ -279,13 +280,14 @@ void InstanceListener::serve(int fd) {
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, kSendTimeoutMs) <= 0) return;
   char c = 0;
-  if (::read(fd, &c, 1) != 1 || stopping()) return;
+  if (::read(fd, &c, 1) != 1) return;
   if (c == static_cast<char>(Request::bringForward)) {
+    if (stopping()) return;  // nothing is handed to an owner that is ending
     onRequest_(Request::bringForward);
     sendByte(fd, 'k');  // the asker may have given up and gone: that is no signal for us
   } else if (c == static_cast<char>(Request::command) && commands_.answer && commands_.rules.length) {
     std::string request;
-    if (!readFrame(fd, commands_.rules, kSendTimeoutMs, &request) || stopping()) return;
+    if (!readFrame(fd, commands_.rules, kSendTimeoutMs, &request)) return;
     sendAll(fd, commands_.answer(request));
   }
 }

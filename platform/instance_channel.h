@@ -65,8 +65,9 @@ class InstanceListener {
   static std::unique_ptr<InstanceListener> start(const std::string& machineDir, std::string_view name,
                                                  std::function<void(Request)> onRequest,
                                                  std::string* why = nullptr, Commands commands = {});
-  /// Stops listening, ends every connection in flight (each one's peer sees it closed)
-  /// and waits for their threads, then removes the socket.
+  /// Stops listening, ends every connection in flight (a request not yet read is
+  /// dropped; an answer being written goes out within the write bound of one second
+  /// without progress) and waits for their threads, then removes the socket.
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;

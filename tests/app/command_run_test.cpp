@@ -7,6 +7,7 @@
 #include "app/command_client.h"
 #include "app/command_line.h"
 
+#include <filesystem>
 #include <future>
 
 namespace qrv::app::testing {
@@ -94,17 +95,35 @@ gateway = "10.20.0.1"
 
 class CommandRunTest : public StartupTest {
  protected:
-  /// Sends `words` as the command line would and runs the program until it answers,
-  /// `stepMs` of virtual time at a time (0: the answer comes at this virtual moment).
-  CommandAnswer command(const std::vector<std::string>& words, uint64_t stepMs = 0) {
+  /// Sends `words` from a thread of its own and returns at once; the program answers
+  /// while this thread runs it.
+  std::future<CommandAnswer> sendCommand(const std::vector<std::string>& words) {
     const std::string dir = dir_->path();
-    std::future<CommandAnswer> answer =
-        std::async(std::launch::async, [dir, words] { return runCommand(dir, words, 20000); });
+    return std::async(std::launch::async, [dir, words] { return runCommand(dir, words, 20000); });
+  }
+  /// Runs the program `stepMs` of virtual time at a time until `answer` has come.
+  CommandAnswer awaitAnswer(std::future<CommandAnswer>& answer, uint64_t stepMs) {
     // The bound only keeps a lost answer from hanging the test.
     for (int i = 0; i < 20000 && answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i) {
       runFor(stepMs);
     }
     return answer.get();
+  }
+  /// Starts `apply NAME --adapter 1` and runs the program, its virtual time standing
+  /// still, until `status` shows the apply under way (the worker waits for time to pass).
+  std::future<CommandAnswer> applyUnderWay(const std::string& name) {
+    std::future<CommandAnswer> apply = sendCommand({"apply", name, "--adapter", "1"});
+    for (int i = 0; i < 200; ++i) {
+      if (command({"status", "--json"}).text.find("\"applying\":true") != std::string::npos) break;
+    }
+    return apply;
+  }
+
+  /// Sends `words` as the command line would and runs the program until it answers,
+  /// `stepMs` of virtual time at a time (0: the answer comes at this virtual moment).
+  CommandAnswer command(const std::vector<std::string>& words, uint64_t stepMs = 0) {
+    std::future<CommandAnswer> answer = sendCommand(words);
+    return awaitAnswer(answer, stepMs);
   }
 };
 
@@ -194,6 +213,48 @@ TEST_F(CommandRunTest, ApplyAnswersWithTheResultOfTheApply) {
   ASSERT_EQ(command({"apply", "Office"}, 10).exitStatus, kExitOk);
   const CommandAnswer status = command({"status", "--json"});
   EXPECT_NE(status.text.find("\"profile\":\"Office\""), std::string::npos) << status.text;
+}
+
+// An apply waiting for its result holds only its own connection: a second start
+// brings the window forward and `status` answers meanwhile, on the same virtual moment,
+// and the apply's answer still reaches its own client when the result comes.
+TEST_F(CommandRunTest, ASecondStartAndStatusAreAnsweredWhileAnApplyWaits) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1"), "quorvane -aUtOsTaRtFrOmReG"),
+            StartResult::running);
+  runFor(20000);
+  ASSERT_FALSE(program_->frame()->visible());
+  std::future<CommandAnswer> apply = applyUnderWay("Office");
+
+  const CommandAnswer status = command({"status"});
+  EXPECT_EQ(status.exitStatus, kExitOk) << status.text;
+  EXPECT_NE(status.text.find("(applying)"), std::string::npos) << status.text;
+  EXPECT_TRUE(platform::InstanceListener::send(dir_->path(), kInstanceMutexName,
+                                               platform::InstanceListener::Request::bringForward));
+  runFor(0);
+  EXPECT_TRUE(program_->frame()->visible());
+  ASSERT_NE(apply.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "the apply did not wait";
+
+  const CommandAnswer applied = awaitAnswer(apply, 10);
+  EXPECT_EQ(applied.exitStatus, kExitOk) << applied.text;
+  EXPECT_EQ(applied.text, "applied Office to adapter 1\n");
+}
+
+// The program ends while an apply waits: its client is told so at once, and the
+// program leaves no socket behind.
+TEST_F(CommandRunTest, EndingTheProgramWhileAnApplyWaitsEndsItsCommand) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1")), StartResult::running);
+  runFor(20000);
+  std::future<CommandAnswer> apply = applyUnderWay("Office");
+  ASSERT_NE(apply.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  const std::string socket = platform::InstanceListener::socketPath(dir_->path(), kInstanceMutexName);
+  program_->ExitInstance();
+  ASSERT_EQ(apply.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the command was left waiting";
+  const CommandAnswer ended = apply.get();
+  EXPECT_EQ(ended.exitStatus, kExitFailed) << ended.text;
+  EXPECT_EQ(ended.text, "quorvane: the program ended before it answered\n");
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  clock_.sleep(600000);  // the apply worker, left to end on its own, does
+  program_.reset();
 }
 
 // With the wired check on, an apply from the command line meets it as the button's
