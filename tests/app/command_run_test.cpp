@@ -6,6 +6,8 @@
 
 #include "app/command_client.h"
 #include "app/command_line.h"
+#include "ui/qrv3_view.h"
+#include "ui/view_messages.h"
 
 #include <filesystem>
 #include <future>
@@ -255,6 +257,76 @@ TEST_F(CommandRunTest, EndingTheProgramWhileAnApplyWaitsEndsItsCommand) {
   EXPECT_FALSE(std::filesystem::exists(socket));
   clock_.sleep(600000);  // the apply worker, left to end on its own, does
   program_.reset();
+}
+
+// The wired profile in effect is edited so that it no longer fits the adapter: the
+// engine forgets its name but the adapter's status text still says "In use". The
+// main page shows no profile in use and "Waiting"; `status` says the same, as it says
+// what the page shows for an adapter without its cable.
+TEST_F(CommandRunTest, StatusShowsAWiredAdapterAsTheMainPageDoes) {
+  const std::string wired = R"([machine]
+locale = 1033
+
+[[segments]]
+name = "lan"
+gateway = "10.0.0.1"
+dhcp = true
+traffic_ms = 0
+
+[[adapters]]
+id = "eth"
+guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
+description = "Built-in Ethernet Port"
+kind = "wired"
+pnp_id = 'PCI\E1'
+connection = "Local Area Connection"
+cable = "lan"
+
+[[adapters]]
+id = "dock"
+guid = "{1D2E3F40-5162-4E6A-9B7C-5C8A1E2B3F4D}"
+description = "Dock Ethernet Port"
+kind = "wired"
+pnp_id = 'PCI\E2'
+connection = "Local Area Connection 2"
+
+[[stored.profiles]]
+name = "Office LAN"
+kind = "wired"
+)";
+  ASSERT_EQ(start(wired), StartResult::running);
+  runFor(20000);
+  ui::CQRV3View& view = *program_->view();
+  ASSERT_NE(command({"status", "--json"}).text.find("\"state\":\"In use\",\"speedMbps\":100,\"address\":\"10.0.0.100\""),
+            std::string::npos);
+
+  // As the editor's save does: the record stored, then the list loaded again.
+  profiles::ProfileStore& store = *view.profileStore();
+  profiles::ProfileListEntry entry;
+  entry.name = "Office LAN";
+  profiles::ProfileRecord record;
+  ASSERT_TRUE(store.loadForEdit(entry, program_->adapters().at(0), record));
+  record.tcpip.dhcpIp = 0;
+  record.tcpip.ip = 0x3200000A;  // 10.0.0.50, not the adapter's address
+  record.tcpip.subnet = 0x00FFFFFF;
+  record.tcpip.gateway = 0x0100000A;
+  ASSERT_EQ(store.save(record), profiles::ProfileStore::SaveResult::saved);
+  view.send(ui::kMsgRebuildList, 0, 0);
+  runFor(10);
+  using namespace ui::page_id;
+  ASSERT_TRUE(view.controlState(kProfileValue).starts_with("static 1024 \"< No Profile Using >\""))
+      << view.controlState(kProfileValue);
+  ASSERT_TRUE(view.controlState(kStatusValue).starts_with("static 1023 \"Waiting\"")) << view.controlState(kStatusValue);
+
+  const CommandAnswer json = command({"status", "--json"});
+  EXPECT_NE(json.text.find("\"state\":\"Waiting\""), std::string::npos) << json.text;
+  EXPECT_NE(json.text.find("\"profile\":null"), std::string::npos) << json.text;
+  const CommandAnswer text = command({"status"});
+  EXPECT_NE(text.text.find("  state:    Waiting\n"), std::string::npos) << text.text;
+  EXPECT_NE(text.text.find("  profile:  none\n"), std::string::npos) << text.text;
+  EXPECT_NE(text.text.find("adapter 2: Dock Ethernet Port [wired]\n  state:    Plug in cable for use\n"),
+            std::string::npos)
+      << text.text;
 }
 
 // With the wired check on, an apply from the command line meets it as the button's
