@@ -211,6 +211,13 @@ void CommandService::apply(const CommandUse& use, Reply reply) {
   std::string error;
   AdapterEntry* a = adapterFor(use, &error);
   if (a == nullptr) return reply(badUse(error, "apply"));
+  // The Apply button is disabled while the adapter applies a profile: a second worker
+  // on the adapter would undo the first one's steps.
+  if (a->applying != 0) {
+    return reply(CommandAnswer{kExitFailed, "quorvane: " + use.name + " was not applied: adapter " +
+                                                std::to_string(view_->engine().adapters().indexOf(a) + 1) +
+                                                " is applying a profile; try again when it is done\n"});
+  }
   pending_.push_back(PendingApply{a, use.name, use.json, std::move(reply)});
   if (!worker->applyEntry(entryFor(*store, use.name, a->kind()), *a)) {
     Reply r = std::move(pending_.back().reply);

@@ -241,6 +241,22 @@ TEST_F(CommandRunTest, ASecondStartAndStatusAreAnsweredWhileAnApplyWaits) {
   EXPECT_EQ(applied.text, "applied Office to adapter 1\n");
 }
 
+// Two applies to one adapter would undo each other's steps: while one runs, another is
+// refused at once, as the Apply button is disabled then; once it is done, the next runs.
+TEST_F(CommandRunTest, ASecondApplyToABusyAdapterIsRefusedWhileTheFirstRuns) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1")), StartResult::running);
+  runFor(20000);
+  std::future<CommandAnswer> first = applyUnderWay("Office");
+  const CommandAnswer second = command({"apply", "Home", "--adapter", "1"});
+  EXPECT_EQ(second.exitStatus, kExitFailed) << second.text;
+  EXPECT_EQ(second.text, "quorvane: Home was not applied: adapter 1 is applying a profile; try again when it is done\n");
+  ASSERT_NE(first.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+
+  const CommandAnswer applied = awaitAnswer(first, 10);
+  EXPECT_EQ(applied.text, "applied Office to adapter 1\n");
+  EXPECT_EQ(command({"apply", "Office", "--adapter", "1"}, 10).text, "applied Office to adapter 1\n");
+}
+
 // The program ends while an apply waits: its client is told so at once, and the
 // program leaves no socket behind.
 TEST_F(CommandRunTest, EndingTheProgramWhileAnApplyWaitsEndsItsCommand) {
