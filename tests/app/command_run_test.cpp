@@ -226,6 +226,7 @@ TEST_F(CommandRunTest, ASecondStartAndStatusAreAnsweredWhileAnApplyWaits) {
   runFor(20000);
   ASSERT_FALSE(program_->frame()->visible());
   std::future<CommandAnswer> apply = applyUnderWay("Office");
+  const uint64_t moment = clock_.monotonicMs();
 
   const CommandAnswer status = command({"status"});
   EXPECT_EQ(status.exitStatus, kExitOk) << status.text;
@@ -235,6 +236,7 @@ TEST_F(CommandRunTest, ASecondStartAndStatusAreAnsweredWhileAnApplyWaits) {
   runFor(0);
   EXPECT_TRUE(program_->frame()->visible());
   ASSERT_NE(apply.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "the apply did not wait";
+  EXPECT_EQ(clock_.monotonicMs(), moment);
 
   const CommandAnswer applied = awaitAnswer(apply, 10);
   EXPECT_EQ(applied.exitStatus, kExitOk) << applied.text;
