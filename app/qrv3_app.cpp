@@ -97,7 +97,7 @@ bool CQRV3App::takeInstanceMutex() {
 
 std::optional<CommandAnswer> CQRV3App::askProgram(const std::vector<std::string>& words) {
   std::shared_ptr<CommandGate> gate = commandGate_;
-  return gate->ask(
+  std::optional<CommandAnswer> answer = gate->ask(
       [this, gate, words](CommandService::Reply reply) {
         app_.postCall([this, gate, words, reply] {
           // Queued before the shutdown closed the gate: the program is gone.
@@ -107,6 +107,9 @@ std::optional<CommandAnswer> CQRV3App::askProgram(const std::vector<std::string>
         });
       },
       kCommandAnswerMs);
+  // The shutdown ended the wait: that is what the asker is told.
+  if (!answer && gate->closed()) return CommandAnswer{kExitFailed, "quorvane: the program ended before it answered\n"};
+  return answer;
 }
 
 void CQRV3App::bringForward() {
