@@ -4,6 +4,7 @@
 #include "driver/ndis_oids.h"
 #include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace qrv::engine {
 
 namespace {
 constexpr uint32_t kMinuteMs = 60000;
+/// The short adapter name: read from the first 30 bytes of the name, at most 25 kept.
+constexpr size_t kShortNameSourceBytes = 30;
+constexpr size_t kShortNameBytes = 25;
 
 // Catalogue messages and notices.
 constexpr int kMsgNoProfile = 91;
@@ -60,16 +64,18 @@ std::string fillText(std::string_view pattern, std::initializer_list<std::string
 }  // namespace
 
 std::string shortAdapterName(std::string_view name) {
-  name = name.substr(0, 30);
-  size_t end = name.size();
+  // Both limits are bytes of UTF-8 text: a Korean description is cut before a character
+  // that does not fit whole, never inside it.
+  const std::string head = platform::cutUtf8(name, kShortNameSourceBytes);
+  size_t end = head.size();
   size_t spaces = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == ' ' && ++spaces == 2) {
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (head[i] == ' ' && ++spaces == 2) {
       end = i + 1;
       break;
     }
   }
-  return std::string(name.substr(0, std::min<size_t>(end, 25))) + "...";
+  return platform::cutUtf8(std::string_view(head).substr(0, end), kShortNameBytes) + "...";
 }
 
 MonitorLoop::MonitorLoop(Ports ports) : ports_(std::move(ports)), stopEvent_(ports_.clock, true, false, "monitorStop") {}

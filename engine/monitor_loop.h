@@ -70,7 +70,7 @@ inline constexpr uint32_t kResumeBackdateMs = 175000;
 
 // The retry schedule (retryIndex, retryWaitMs) is power saving's: engine/power_saving.h.
 /// The tray's short form of an adapter name: up to and including its second space, at
-/// most 25 characters (of the first 30), followed by "...".
+/// most 25 bytes (of the first 30), followed by "..."; a cut never splits a character.
 std::string shortAdapterName(std::string_view name);
 
 /// The main page's parts the monitor keeps current for the adapter shown. The page
