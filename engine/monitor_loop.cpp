@@ -199,7 +199,7 @@ void MonitorLoop::connectedWireless(AdapterEntry& a, AdapterEntry* shown) {
     if (ports_.options.ipSupportMode.load() != 0) post(monitor_message::kIpSupport, &a);
     return;
   }
-  if (ports_.store != nullptr && ports_.store->isOffProfile(a)) {
+  if (ports_.store != nullptr && movedByAnotherClient(a)) {
     takeOver(a);
     ports_.store->markers().clearBoth();
     trace("monitor.marker", "both markers cleared: another client moved adapter " + std::to_string(indexOf(&a)));
@@ -247,6 +247,17 @@ void MonitorLoop::disconnected(AdapterEntry& a, AdapterEntry* shown) {
     trace("monitor", "adapter " + std::to_string(indexOf(&a)) + " lost its medium during TCP/IP: step cancelled");
   }
   post(monitor_message::kWarningNotice, &a, notice);
+}
+
+// While an apply of the program's own runs on `a`, the network `a` should be on is that
+// apply's profile (`lastAppliedName`, set when it started). The markers say nothing about
+// it then: the failed automatic apply that handed over to the next candidate has just
+// demoted the active marker, and the off-profile test would compare the next
+// candidate's network with the candidate that failed.
+bool MonitorLoop::movedByAnotherClient(const AdapterEntry& a) const {
+  const std::string applied = a.lastAppliedName.get();
+  if (a.applying != 0 && !applied.empty()) return !ports_.store->ssidMatches(a.ssid.get(), applied);
+  return ports_.store->isOffProfile(a);
 }
 
 void MonitorLoop::takeOver(AdapterEntry& a) {

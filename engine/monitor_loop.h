@@ -152,6 +152,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void connectedWireless(AdapterEntry& a, AdapterEntry* shown);
   void connectedWired(AdapterEntry& a);
   void disconnected(AdapterEntry& a, AdapterEntry* shown);
+  /// Whether a connect of wireless `a` is another client's doing (it is off its profile).
+  bool movedByAnotherClient(const AdapterEntry& a) const;
   void takeOver(AdapterEntry& a);
   void addressStep(AdapterEntry* shown);
   void requestAddressChange();

@@ -189,6 +189,30 @@ TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
   EXPECT_EQ(applies, 1u) << "only the initial apply";
 }
 
+// The first candidate's network is out of range: its automatic apply fails and the next
+// candidate's apply puts the adapter on its network at once. That connect is the
+// program's own doing, not another client's: switching stays automatic, the candidate
+// becomes the active profile and nothing tells of another client.
+TEST_F(MonitorLoopTest, TheNextCandidatesConnectAfterAFailedApplyIsNotAnotherClient) {
+  ASSERT_EQ(start(monitorNotebook("", "manual_switch = 0\nexclusive_mode = 1",
+                                  at(1000, "network_appear", "network = \"home\""), false)),
+            StartResult::running);
+  runFor(60000);
+  ui::CQRV3View& view = *program_->view();
+  const netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 10"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
+  EXPECT_EQ(view.options().manualSwitch.load(), 0u);
+  EXPECT_FALSE(tracedContains("monitor.mode", "another client"));
+  EXPECT_FALSE(tracedContains("monitor.marker", "another client"));
+  std::string marker;
+  ASSERT_TRUE(view.profileStore()->markers().readActive(marker));
+  EXPECT_EQ(marker, "Home");
+  EXPECT_EQ(wlan.profileName.get(), "Home");
+  EXPECT_EQ(wlan.profileInEffect.load(), 1u);
+  EXPECT_NE(wlan.statusText.get(), "Another Wireless Client sets this device");
+}
+
 // Resume in manual mode with only a candidate marker: the candidate becomes the active
 // profile and the next poll applies it.
 TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
