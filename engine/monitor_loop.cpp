@@ -193,7 +193,7 @@ void MonitorLoop::connectedWireless(AdapterEntry& a, AdapterEntry* shown) {
   a.powerSaving = 0;
   const std::string ssid = a.ssid.get();
   if (a.constructAdhoc != 0 && ssid != a.constructedSsid.get()) a.constructAdhoc = 0;
-  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
+  withPage([&](MonitorPage& page) { page.showAdapterStatus(shown); });
   if (!exclusive()) {
     a.constructedSsid = ssid;
     if (ports_.options.ipSupportMode.load() != 0) post(monitor_message::kIpSupport, &a);
@@ -229,7 +229,7 @@ void MonitorLoop::connectedWired(AdapterEntry& a) {
 }
 
 void MonitorLoop::disconnected(AdapterEntry& a, AdapterEntry* shown) {
-  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
+  withPage([&](MonitorPage& page) { page.showAdapterStatus(shown); });
   std::string notice;
   if (a.wireless != 0) {
     a.lostTick = ports_.clock.tickCount();
@@ -287,10 +287,10 @@ void MonitorLoop::addressStep(AdapterEntry* shown) {
   if (shown != nullptr && table.indexOf(shown) >= 0) {
     table.refreshAdapterQuick(*shown);
     table.readIpInfo(*shown);
-    if (MonitorPage* page = this->page()) {
-      page->showAdapterStatus(shown);
-      page->showIpLine(shown);
-    }
+    withPage([&](MonitorPage& page) {
+      page.showAdapterStatus(shown);
+      page.showIpLine(shown);
+    });
     if (shown->applying == 0 && shown->wireless == 0) {
       shown->profileName = "";
       send(monitor_message::kRebuildList);
@@ -344,7 +344,7 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
   if (&a == shown && exclusive() && !ports_.engine.listRebuildEvent.isSet() && a.applying == 0) {
     if (ports_.engine.rssiPollCounter.fetch_add(1) + 1 >= kSignalRefreshPolls) {
       ports_.engine.rssiPollCounter = 0;
-      if (MonitorPage* page = this->page()) page->refreshSignalColumn();
+      withPage([](MonitorPage& page) { page.refreshSignalColumn(); });
     }
   }
   const std::string name = shortAdapterName(a.description.get());
@@ -353,7 +353,7 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
       int32_t v = 0;
       std::memcpy(&v, rssi->data(), 4);
       a.rssi = v;
-      if (MonitorPage* page = this->page()) page->drawSignal(v, &a == shown, &a == tray);
+      withPage([&](MonitorPage& page) { page.drawSignal(v, &a == shown, &a == tray); });
     }
     if (&a == tray) {
       const std::string profile = a.profileInEffect != 0 ? a.profileName.get() : text(kMsgNotAvailable);
@@ -466,7 +466,7 @@ void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry* shown) {
   std::memcpy(&v, speed->data(), 4);
   if (v / 100 == a.linkSpeed) return;
   a.linkSpeed = v / 100;
-  if (MonitorPage* page = this->page(); page != nullptr && &a == shown) page->showLinkSpeed(shown);
+  if (&a == shown) withPage([&](MonitorPage& page) { page.showLinkSpeed(shown); });
 }
 
 // ---- User-interface thread
