@@ -63,7 +63,7 @@ void CQRV3View::rebuildList(AdapterEntry& a) {
   if (!list_->load(a) && !engine_.conversionDeclined.load()) engine_.conversionPromptPending = true;
   if (a.applying != 0) list_->markApplying(a, a.lastAppliedName.get());
   // The row buttons follow what the load selected.
-  if (status_ && engine_.currentAdapter.load() == &a) status_->showAdapterStatus(&a);
+  if (status_ && engine_.currentAdapter.load() == &a) redrawStatus(&a);
 }
 
 void CQRV3View::setColumnTips() {

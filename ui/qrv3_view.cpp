@@ -244,7 +244,8 @@ void CQRV3View::startMonitor() {
       },
       .powerSavingCheck = [g](AdapterEntry& a) { return g->powerSaving && g->powerSaving->check(a); },
       .showManualSwitch = [gate, this] { gate->pass([&] { showManualSwitching(); }); },
-      .keepAlive = objects_});
+      .keepAlive = objects_,
+      .viewGate = gate});
   monitor_->start();
 }
 

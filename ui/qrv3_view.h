@@ -354,7 +354,11 @@ class CQRV3View : public framework::FormView,
   std::unique_ptr<ProfileListView> listView_;
   std::unique_ptr<profiles::ProfileList> list_;
   std::unique_ptr<PageApplyList> applyList_;
-  /// The last signal reading the monitor handed to the page (dBm and flags packed).
+  /// What a signal reading changes on the page and the tray (signalOutcome), packed: the
+  /// monitor's readings are handed over only when it differs from the last one handed.
+  static int64_t signalOutcome(int dBm, bool draw, bool updateTray);
+  /// The whole page for `a` (AdapterStatusView::showAdapterStatus) from this thread.
+  void redrawStatus(AdapterEntry* a);
   std::atomic<int64_t> lastSignalHanded_{INT64_MIN};
 };
 

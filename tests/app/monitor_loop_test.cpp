@@ -6,6 +6,7 @@
 
 #include "ui/qrv3_view.h"
 
+#include <algorithm>
 #include <map>
 
 namespace qrv::app::testing {
@@ -187,6 +188,54 @@ TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
   size_t applies = 0;
   for (const auto& l : traced("apply")) applies += l.find("start adapter 0") != std::string::npos ? 1 : 0;
   EXPECT_EQ(applies, 1u) << "only the initial apply";
+}
+
+// The first candidate's network is out of range: its automatic apply fails and the next
+// candidate's apply puts the adapter on its network at once. That connect is the
+// program's own doing, not another client's: switching stays automatic, the candidate
+// becomes the active profile and nothing tells of another client.
+TEST_F(MonitorLoopTest, TheNextCandidatesConnectAfterAFailedApplyIsNotAnotherClient) {
+  ASSERT_EQ(start(monitorNotebook("", "manual_switch = 0\nexclusive_mode = 1",
+                                  at(1000, "network_appear", "network = \"home\""), false)),
+            StartResult::running);
+  runFor(60000);
+  ui::CQRV3View& view = *program_->view();
+  const netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 10"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
+  EXPECT_EQ(view.options().manualSwitch.load(), 0u);
+  EXPECT_FALSE(tracedContains("monitor.mode", "another client"));
+  EXPECT_FALSE(tracedContains("monitor.marker", "another client"));
+  std::string marker;
+  ASSERT_TRUE(view.profileStore()->markers().readActive(marker));
+  EXPECT_EQ(marker, "Home");
+  EXPECT_EQ(wlan.profileName.get(), "Home");
+  EXPECT_EQ(wlan.profileInEffect.load(), 1u);
+  EXPECT_NE(wlan.statusText.get(), "Another Wireless Client sets this device");
+}
+
+// While the program's own apply of Office is still trying, another client puts the
+// adapter on "home": that is another client's move all the same.
+TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterDuringAnApplyIsStillTakenForOne) {
+  ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 0\nexclusive_mode = 1",
+                                  at(500, "network_appear", "network = \"home\"") +
+                                      at(1000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""),
+                                  false)),
+            StartResult::running);
+  runFor(30000);
+  ui::CQRV3View& view = *program_->view();
+  const std::vector<std::string> all = trace_.lines();
+  auto lineOf = [&](const std::string& text) {
+    return std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  const auto moved = lineOf("monitor.mode: manual switching: another client moved adapter 0");
+  ASSERT_NE(moved, all.end());
+  EXPECT_LT(moved, lineOf("apply: end adapter 0 \"Office\"")) << "the move came while the apply ran";
+  EXPECT_EQ(view.options().manualSwitch.load(), 1u);
+  std::string marker;
+  EXPECT_FALSE(view.profileStore()->markers().readActive(marker));
+  EXPECT_FALSE(view.profileStore()->markers().readCandidate(marker));
+  EXPECT_EQ(view.engine().adapters().at(0).ssid.get(), "home");
 }
 
 // Resume in manual mode with only a candidate marker: the candidate becomes the active
