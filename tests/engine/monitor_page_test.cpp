@@ -47,7 +47,7 @@ class SlowPage final : public MonitorPage {
 
 class MonitorPageTest : public ::testing::Test {
  protected:
-  MonitorPageTest() : catalogue_(app::Language::English, noticeStyle_) {}
+  MonitorPageTest() : catalogue_(common::Language::English, noticeStyle_) {}
 
   void SetUp() override {
     d_.table.discover();
@@ -82,10 +82,10 @@ class MonitorPageTest : public ::testing::Test {
   }
 
   std::atomic<int32_t> noticeStyle_{0};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   Discovery d_{sim::test::kBaseScenario};
   EngineState state_{d_.book.clock, d_.table, catalogue_, d_.book.trace};
-  app::ProgramOptions options_{*d_.book.registry};
+  common::ProgramOptions options_{*d_.book.registry};
   std::shared_ptr<CallGate> gate_ = std::make_shared<CallGate>();
   std::shared_ptr<MonitorLoop> monitor_;
 };
