@@ -71,7 +71,7 @@ TEST_F(KoreanFormTest, KoreanTemplateIsLaidOutFromItsFontAndItsTextRenders) {
 TEST_F(EnglishFormTest, EnglishTemplateIsLaidOutFromItsOwnFont) {
   DemoPage page(*app_, 902);
   ASSERT_TRUE(page.view.exists());
-  expectLaidOutInDialogUnits(page.view, "DejaVu Sans");
+  expectLaidOutInDialogUnits(page.view, "DejaVu Sans Condensed");
   EXPECT_EQ(page.view.font().pixelSize(), 11);  // 8 points
   EXPECT_EQ(page.view.controlState(1001), "static 1001 \"&Name:\"");
   EXPECT_EQ(page.view.className(), "QRV3View");

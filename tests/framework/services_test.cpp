@@ -3,6 +3,7 @@
 #include "framework_fixture.h"
 
 #include "framework/canvas.h"
+#include "framework/font_faces.h"
 #include "framework/menu.h"
 #include "framework/message_box.h"
 #include "framework/notify_area.h"
@@ -336,6 +337,35 @@ TEST(CanvasTest, TextMeasuresAndEllipsisCutsToTheBox) {
   EXPECT_GT(inked, 20);
   const Rect korean = Canvas::measure("무선 네트워크", FontChoice{"굴림", 12, 400, false});
   EXPECT_GT(korean.width(), 40);
+}
+
+TEST(FontFacesTest, NamedFacesMapToInstalledOnesWithThePlainFaceBehindTheCondensedOne) {
+  // What is installed, as sets of faces; the program's own faces are never among them.
+  const std::vector<std::string> full = {"DejaVu Sans Condensed", "DejaVu Sans", "NanumGothic", "Liberation Sans"};
+  const std::vector<std::string> core = {"DejaVu Sans", "NanumGothic"};
+  struct Case {
+    const char* face;
+    const std::vector<std::string>* installed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Tahoma", &full, "DejaVu Sans Condensed"},
+      {"MS Sans Serif", &full, "DejaVu Sans Condensed"},
+      {"", &full, "DejaVu Sans Condensed"},
+      {"Tahoma", &core, "DejaVu Sans"},
+      {"", &core, "DejaVu Sans"},
+      {"굴림", &full, "NanumGothic"},
+      {"돋움", &core, "NanumGothic"},
+      {"Liberation Sans", &full, "Liberation Sans"},
+      {"Liberation Sans", &core, "DejaVu Sans"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + (c.installed == &full ? " (all faces)" : " (core faces)"));
+    const auto installed = [&c](std::string_view face) {
+      return std::find(c.installed->begin(), c.installed->end(), face) != c.installed->end();
+    };
+    EXPECT_EQ(FontFaces::resolve(c.face, installed), c.expected);
+  }
 }
 
 TEST(RunnerOptionsTest, TakesItsOptionsAndLeavesTheProgramsArguments) {
