@@ -36,7 +36,7 @@ namespace {
 
 using framework::ControlKind;
 
-// Texts that do not fit whatever the face, each with the reason.
+// Template texts that do not fit their controls in the chosen face, each with the reason.
 struct Exception {
   int dialog;
   int control;
