@@ -26,7 +26,7 @@ struct Retry {
   uint32_t seconds = 0;
 };
 
-Retry retryOf(const AdapterEntry& a, const ProgramOptions& options, uint32_t now) {
+Retry retryOf(const AdapterEntry& a, const common::ProgramOptions& options, uint32_t now) {
   Retry r;
   if (a.timerArmed == 0 || a.profileInEffect != 0) return r;
   const uint32_t wait = engine::retryWaitMs(a.applyRepeat, options.suspendNic.load() == 1);
@@ -82,7 +82,7 @@ const char* applyResultText(uint32_t result) {
   }
 }
 
-CommandService::CommandService(ui::CQRV3View* view, ProgramOptions& options, platform::Clock& clock)
+CommandService::CommandService(ui::CQRV3View* view, common::ProgramOptions& options, platform::Clock& clock)
     : view_(view), options_(options), clock_(clock) {}
 
 CommandService::~CommandService() {

@@ -20,7 +20,7 @@
 // alive through shared ownership.
 
 #include "engine/power_saving.h"
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "driver/driver_channel.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
@@ -93,7 +93,7 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   /// What the loop uses; everything referenced must outlive the loop's thread.
   struct Ports {
     EngineState& engine;
-    app::ProgramOptions& options;
+    common::ProgramOptions& options;
     driver::DriverChannel& driver;
     platform::IpHelper& ipHelper;
     platform::Clock& clock;

@@ -19,8 +19,9 @@ struct ParseErrors {
   std::string source;
   std::string first;
   bool failed() const { return !first.empty(); }
-  /// Keeps the first message only.
-  void fail(uint32_t line, const std::string& path, const std::string& what);
+  /// Keeps the first message only. The message names the file `node` came from (a
+  /// scenario's base contributes nodes of its own file), else `source`.
+  void fail(const toml::node& node, const std::string& path, const std::string& what);
 };
 
 /// The line a node starts on (0 when unknown).

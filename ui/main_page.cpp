@@ -83,7 +83,7 @@ Rgb priorityRgb(netconfig::PriorityPage::Colour c) {
 // ---- Controls
 
 std::unique_ptr<Control> CQRV3View::makeControl(const ControlTemplate& t) {
-  const app::MessageCatalogue& catalogue = context_.catalogue;
+  const common::MessageCatalogue& catalogue = context_.catalogue;
   switch (t.kind) {
     case ControlKind::Static:
       if (valueText(t.id) != nullptr) return std::make_unique<AnimatedStatic>(app(), scheme_, catalogue);
@@ -121,7 +121,7 @@ void CQRV3View::onInitDialog() {
 void CQRV3View::loadPictures() {
   const ResourceTable* resources = app().resources();
   if (resources == nullptr) return;
-  banner_ = resources->bitmap(context_.catalogue.language() == app::Language::Korean ? kBannerKorean : kBannerEnglish);
+  banner_ = resources->bitmap(context_.catalogue.language() == common::Language::Korean ? kBannerKorean : kBannerEnglish);
   comboImages_ = ImageList(16, 16);
   comboImages_.add(resources->bitmap(kComboCardBitmap));
   comboImages_.add(resources->bitmap(kComboAntennaBitmap));

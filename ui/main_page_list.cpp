@@ -30,7 +30,7 @@ void CQRV3View::buildList() {
         return context_.driver.queryOid(a.deviceName.get(), driver::kOid80211BssidList);
       }});
   listView_->setUp();
-  const app::MessageCatalogue& catalogue = context_.catalogue;
+  const common::MessageCatalogue& catalogue = context_.catalogue;
   list_ = std::make_unique<profiles::ProfileList>(profiles::ProfileList::Ports{
       .list = *control,
       .columns = *listView_,

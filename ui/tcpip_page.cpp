@@ -281,7 +281,7 @@ void TcpIpPage::importSelected() {
 }
 
 std::string TcpIpPage::nameProblem(const std::string& name) const {
-  const bool korean = context_.catalogue.language() == app::Language::Korean;
+  const bool korean = context_.catalogue.language() == common::Language::Korean;
   if (name.empty()) return context_.catalogue.text(kMsgEnterName);
   if (name.find('\\') != std::string::npos) return korean ? kNamePathKo : kNamePathEn;
   if (name.find_first_not_of(' ') == std::string::npos) return korean ? kNameSpacesKo : kNameSpacesEn;

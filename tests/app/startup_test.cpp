@@ -192,7 +192,7 @@ TEST_F(StartupTest, ShutdownSavesTheOptionsAndClosesTheDriver) {
   program_->options().scheme = 6;
   program_->ExitInstance();
   EXPECT_TRUE(tracedContains("driver", "closed"));
-  ProgramOptions reread(*registry_);
+  common::ProgramOptions reread(*registry_);
   reread.load();
   EXPECT_EQ(reread.scheme, 6);
 }

@@ -4,8 +4,8 @@
 // wired as the main view wires them. The completion runs where the report arrives (the
 // worker's thread here; the main view's thread in the program).
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
@@ -89,7 +89,7 @@ class ApplyRig {
  public:
   explicit ApplyRig(const std::string& toml)
       : d(toml),
-        catalogue(app::Language::English, noticeStyle),
+        catalogue(common::Language::English, noticeStyle),
         engine(d.book.clock, d.table, catalogue, d.book.trace),
         options(*d.book.registry),
         store(profiles::ProfileStore::Ports{
@@ -170,9 +170,9 @@ class ApplyRig {
 
   netconfig::testing::Discovery d;
   std::atomic<int32_t> noticeStyle{0};
-  app::MessageCatalogue catalogue;
+  common::MessageCatalogue catalogue;
   EngineState engine;
-  app::ProgramOptions options;
+  common::ProgramOptions options;
   std::unique_ptr<platform::DataProtection> protection_;
   profiles::ProfileStore store;
   netconfig::DevicePriority priority;

@@ -5,7 +5,7 @@
 
 #include "ui/adapter_status_view.h"
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "tests/netconfig/discovery_fixture.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ constexpr uint32_t ip(int a, int b, int c, int d) {
 
 class AdapterStatusViewTest : public ::testing::Test {
  protected:
-  AdapterStatusViewTest() : catalogue_(app::Language::English, noticeStyle_) {}
+  AdapterStatusViewTest() : catalogue_(common::Language::English, noticeStyle_) {}
 
   void SetUp() override {
     d_.table.discover();
@@ -141,9 +141,9 @@ class AdapterStatusViewTest : public ::testing::Test {
   }
 
   std::atomic<int32_t> noticeStyle_{0};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   Discovery d_{sim::test::kBaseScenario};
-  app::ProgramOptions options_{*d_.book.registry};
+  common::ProgramOptions options_{*d_.book.registry};
   engine::EngineState state_{d_.book.clock, d_.table, catalogue_, d_.book.trace};
   RecordingSurface surface_;
   std::unique_ptr<AdapterStatusView> view_;
@@ -159,7 +159,7 @@ class AdapterStatusViewTest : public ::testing::Test {
 struct StateCase {
   const char* name;
   bool wireless;
-  std::function<void(AdapterEntry&, app::ProgramOptions&)> setUp;
+  std::function<void(AdapterEntry&, common::ProgramOptions&)> setUp;
   std::string lines;  ///< connection | speed | address | network name | channel line
   std::string shown;  ///< the switched controls that are shown
   std::string icons;
@@ -168,12 +168,12 @@ struct StateCase {
 
 TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
   const StateCase cases[] = {
-      {"wireless on an access point", true, [this](AdapterEntry& a, app::ProgramOptions&) { connectWireless(a); },
+      {"wireless on an access point", true, [this](AdapterEntry& a, common::ProgramOptions&) { connectWireless(a); },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "10.0.0.100 (DHCP)" | 1018 "open-net" | 1026 "6 Ch [2.437 GHz]")x",
        "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
        "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
       {"wireless at 5 GHz", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          connectWireless(a, -40);
          a.frequencyKHz = 5180000;
          a.channel = netconfig::channelFromFrequency(5180000);
@@ -185,7 +185,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
        "link 7 mode 1 band 2 supported 2@0 3@23 4@46", 137},
       {"wireless in an ad hoc network, frequency unknown", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          connectWireless(a, -95);
          a.adHoc = 1;
          a.frequencyKHz = 0;
@@ -197,7 +197,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
        "link 7 mode 0 band 3 supported 3@0 4@23 5@51", 2},
       {"wireless hosting an ad hoc network nobody joined", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          disconnect(a);
          a.constructAdhoc = 1;
          a.statusText = catalogue_.text(29);
@@ -208,28 +208,28 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
        "1007 1029 1150 1250 1103 1125 1031 1032 1001 1034", "link 8 supported 3@0", -1},
       {"wireless disconnected, stopped by the user", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          disconnect(a);
          a.userStopped = 1;
        },
        R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
        "1007 1029 1150 1250 1031 1032 1001 1034", "link 8 supported 3@0 4@23 5@51", -1},
       {"wireless in power saving", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          disconnect(a);
          a.powerSaving = 1;
        },
        R"x(1015 "(Powersaving)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
        "1007 1029 1150 1250 1031 1032 1001 1034", "link 6 supported 3@0 4@23 5@51", -1},
       {"wireless powered off", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          disconnect(a);
          a.poweredOn = 0;
        },
        R"x(1015 "Power Off" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
        "1007 1029 1150 1250 1031 1032 1001 1034", "link 8 supported 3@0 4@23 5@51", -1},
       {"wireless connected while management is off", true,
-       [this](AdapterEntry& a, app::ProgramOptions& o) {
+       [this](AdapterEntry& a, common::ProgramOptions& o) {
          connectWireless(a);
          o.exclusiveMode = 0;
        },
@@ -237,7 +237,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        "1007 1029 1150 1250 1035 1093 1092 1094 1010 1018 1025 1026 1014 1027",
        "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
       {"wired with its cable in", false,
-       [](AdapterEntry& a, app::ProgramOptions&) {
+       [](AdapterEntry& a, common::ProgramOptions&) {
          a.poweredOn = 1;
          a.connected = 1;
          a.linkSpeed = 10000;
@@ -247,10 +247,10 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        R"x(1015 "(Connected)" | 1016 "100.0 Mbps" | 1033 "192.168.0.20" | 1018 hidden | 1026 hidden)x", "1031 1032 1001 1034",
        "link 7", -1},
       {"wired without its cable", false,
-       [this](AdapterEntry& a, app::ProgramOptions&) { disconnect(a); },
+       [this](AdapterEntry& a, common::ProgramOptions&) { disconnect(a); },
        R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x", "1031 1032 1001 1034", "link 8", -1},
       {"wired under a probe", false,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          a.poweredOn = 1;
          a.connected = 1;
          a.linkSpeed = 10000;

@@ -46,7 +46,7 @@ void expectAPicture(const QImage& shot, const std::string& background, int backg
   EXPECT_LT(colours.count("0,0,0") ? colours.at("0,0,0") : 0, all / 4);
 }
 
-template <app::Language L>
+template <common::Language L>
 class PagesGuiTest : public PagesTest {
  protected:
   PagesGuiTest() : PagesTest(L) {}
@@ -84,8 +84,8 @@ class PagesGuiTest : public PagesTest {
   }
 };
 
-using EnglishPagesGuiTest = PagesGuiTest<app::Language::English>;
-using KoreanPagesGuiTest = PagesGuiTest<app::Language::Korean>;
+using EnglishPagesGuiTest = PagesGuiTest<common::Language::English>;
+using KoreanPagesGuiTest = PagesGuiTest<common::Language::Korean>;
 
 TEST_F(EnglishPagesGuiTest, TheNoDevicePage) { pictureNoDevicePage(0, "no_device_page_en.png"); }
 

@@ -94,7 +94,7 @@ network = "train-wifi"
 wzcsvc = "stopped"
 )";
 
-class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterface<app::Language> {
+class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterface<common::Language> {
  protected:
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") != nullptr) framework::testing::qtApp();
@@ -106,7 +106,7 @@ class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterf
 
 TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
-  const bool korean = GetParam() == app::Language::Korean;
+  const bool korean = GetParam() == common::Language::Korean;
   start(scenario("", kSurvey), GetParam());
   scheme_.select(korean ? 4 : 0);
   WirelessInspector& w = open();
@@ -148,9 +148,9 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InspectorGuiTest,
-                         ::testing::Values(app::Language::English, app::Language::Korean),
-                         [](const ::testing::TestParamInfo<app::Language>& param) {
-                           return std::string(param.param == app::Language::Korean ? "Korean" : "English");
+                         ::testing::Values(common::Language::English, common::Language::Korean),
+                         [](const ::testing::TestParamInfo<common::Language>& param) {
+                           return std::string(param.param == common::Language::Korean ? "Korean" : "English");
                          });
 
 }  // namespace

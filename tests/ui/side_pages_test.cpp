@@ -32,7 +32,7 @@ std::string pixelText(const QImage& image, int x, int y) {
 
 class NoDevicePageTest : public PagesTest {
  protected:
-  explicit NoDevicePageTest(app::Language language = app::Language::English) : PagesTest(language) {}
+  explicit NoDevicePageTest(common::Language language = common::Language::English) : PagesTest(language) {}
   std::map<int, std::string> texts() const {
     std::map<int, std::string> out;
     for (framework::Control* c : noDevice_->controls()) {
@@ -44,7 +44,7 @@ class NoDevicePageTest : public PagesTest {
 
 class KoreanNoDevicePageTest : public NoDevicePageTest {
  protected:
-  KoreanNoDevicePageTest() : NoDevicePageTest(app::Language::Korean) {}
+  KoreanNoDevicePageTest() : NoDevicePageTest(common::Language::Korean) {}
 };
 
 TEST_F(NoDevicePageTest, EnglishTexts) {

@@ -30,7 +30,7 @@ using framework::ControlTemplate;
 /// The demo form with the skinned controls in place of the standard ones.
 class SkinnedDemo : public framework::Dialog {
  public:
-  SkinnedDemo(framework::Application& app, const ColourScheme& scheme, const app::MessageCatalogue& catalogue)
+  SkinnedDemo(framework::Application& app, const ColourScheme& scheme, const common::MessageCatalogue& catalogue)
       : Dialog(app, 901), scheme_(scheme), catalogue_(catalogue) {}
 
  protected:
@@ -56,13 +56,13 @@ class SkinnedDemo : public framework::Dialog {
 
  private:
   const ColourScheme& scheme_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   QImage background_;
 };
 
 class SkinGuiTest : public SkinTest {
  protected:
-  SkinGuiTest() : SkinTest(app::Language::Korean) {}
+  SkinGuiTest() : SkinTest(common::Language::Korean) {}
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") == nullptr) return;
     framework::testing::qtApp();

@@ -201,7 +201,7 @@ TEST_F(AnimatedStaticTest, PaintsTheTextWithItsShadowOnTheSchemeBackground) {
 
 class AnimatedStaticKoreanTest : public SkinTest {
  protected:
-  AnimatedStaticKoreanTest() : SkinTest(app::Language::Korean) {}
+  AnimatedStaticKoreanTest() : SkinTest(common::Language::Korean) {}
 };
 
 TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
@@ -214,7 +214,7 @@ TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
   EXPECT_FALSE(korean->font().italic);
 
   std::atomic<int32_t> style{1};
-  app::MessageCatalogue english(app::Language::English, style);
+  common::MessageCatalogue english(common::Language::English, style);
   auto western = std::make_unique<AnimatedStatic>(*app_, scheme_, english);
   place(western, ControlKind::Static, 2, Rect{0, 20, 50, 32});
   western->setFont(12, Rgb{0, 0, 255}, 400);
@@ -225,7 +225,7 @@ TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
 // ---- Round group box
 
 struct GroupCase {
-  app::Language language;
+  common::Language language;
   int captionHeight;
   int frameTop;
 };
@@ -233,10 +233,10 @@ struct GroupCase {
 class RoundGroupBoxTest : public SkinTest {};
 
 TEST_F(RoundGroupBoxTest, LaysTheFrameAndCaptionOutByLanguage) {
-  const GroupCase cases[] = {{app::Language::English, 14, 7}, {app::Language::Korean, 12, 5}};
+  const GroupCase cases[] = {{common::Language::English, 14, 7}, {common::Language::Korean, 12, 5}};
   for (const GroupCase& c : cases) {
     std::atomic<int32_t> style{1};
-    app::MessageCatalogue catalogue(c.language, style);
+    common::MessageCatalogue catalogue(c.language, style);
     auto box = std::make_unique<RoundGroupBox>(*app_, scheme_, catalogue);
     place(box, ControlKind::Group, 1007, Rect{10, 10, 160, 90}, "View");
     const RoundGroupBox::Layout l = box->layout();
