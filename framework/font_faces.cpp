@@ -30,6 +30,10 @@ std::string FontFaces::resolve(const std::string& face, const Installed& install
   return westernFace(installed);
 }
 
+std::string FontFaces::layoutFace(const std::string& drawnFace) {
+  return drawnFace == kWesternCondensed ? kWesternPlain : drawnFace;
+}
+
 std::string FontFaces::resolve(const std::string& face) { return resolve(face, installedHere); }
 
 }  // namespace qrv::framework

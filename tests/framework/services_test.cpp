@@ -339,32 +339,35 @@ TEST(CanvasTest, TextMeasuresAndEllipsisCutsToTheBox) {
   EXPECT_GT(korean.width(), 40);
 }
 
-TEST(FontFacesTest, NamedFacesMapToInstalledOnesWithThePlainFaceBehindTheCondensedOne) {
+TEST(FontFacesTest, NamedFacesMapToInstalledOnesAndTheCondensedCutIsLaidOutByThePlainOne) {
   // What is installed, as sets of faces; the program's own faces are never among them.
   const std::vector<std::string> full = {"DejaVu Sans Condensed", "DejaVu Sans", "NanumGothic", "Liberation Sans"};
   const std::vector<std::string> core = {"DejaVu Sans", "NanumGothic"};
   struct Case {
     const char* face;
     const std::vector<std::string>* installed;
-    const char* expected;
+    const char* drawn;
+    const char* laidOut;
   };
   const Case cases[] = {
-      {"Tahoma", &full, "DejaVu Sans Condensed"},
-      {"MS Sans Serif", &full, "DejaVu Sans Condensed"},
-      {"", &full, "DejaVu Sans Condensed"},
-      {"Tahoma", &core, "DejaVu Sans"},
-      {"", &core, "DejaVu Sans"},
-      {"굴림", &full, "NanumGothic"},
-      {"돋움", &core, "NanumGothic"},
-      {"Liberation Sans", &full, "Liberation Sans"},
-      {"Liberation Sans", &core, "DejaVu Sans"},
+      {"Tahoma", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"MS Sans Serif", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"Tahoma", &core, "DejaVu Sans", "DejaVu Sans"},
+      {"", &core, "DejaVu Sans", "DejaVu Sans"},
+      {"굴림", &full, "NanumGothic", "NanumGothic"},
+      {"돋움", &core, "NanumGothic", "NanumGothic"},
+      {"Liberation Sans", &full, "Liberation Sans", "Liberation Sans"},
+      {"Liberation Sans", &core, "DejaVu Sans", "DejaVu Sans"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + (c.installed == &full ? " (all faces)" : " (core faces)"));
     const auto installed = [&c](std::string_view face) {
       return std::find(c.installed->begin(), c.installed->end(), face) != c.installed->end();
     };
-    EXPECT_EQ(FontFaces::resolve(c.face, installed), c.expected);
+    const std::string drawn = FontFaces::resolve(c.face, installed);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(FontFaces::layoutFace(drawn), c.laidOut);
   }
 }
 

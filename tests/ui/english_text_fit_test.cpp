@@ -2,12 +2,12 @@
 // the face that stands in for the templates' own, laid out as the framework builds the
 // forms, and every fixed line of the popup notice in the popup's font. Both are measured
 // by what the widgets and the canvas themselves use, on Qt's offscreen platform with the
-// fonts installed here.
+// fonts installed here. The forms themselves keep the pixel sizes of the plain face's units.
 
 #include "tests/framework/framework_fixture.h"
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "framework/canvas.h"
 #include "framework/control.h"
 #include "framework/font_faces.h"
@@ -26,6 +26,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 
+#include <array>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,26 +37,20 @@ namespace {
 
 using framework::ControlKind;
 
-// Template texts that do not fit their controls in the chosen face, each with the reason.
+// Template texts that do not fit their controls in the chosen face, each with the reason
+// (none at present: every template text has its room).
 struct Exception {
   int dialog;
   int control;
   const char* reason;
 };
-constexpr Exception kTemplateExceptions[] = {
-    {195, 1321,
-     "the check box is 134 units wide: the text alone is about that wide in any face of the templates' width, "
-     "and the check mark takes its part too"},
-    {193, 1108,
-     "one line of 300 units; the condensed face sets this sentence a few pixels wider than the line, the plain "
-     "face (7-pixel units) had room for it"},
-};
+constexpr std::array<Exception, 0> kTemplateExceptions{};
 
-bool excepted(int dialog, int control) {
+const Exception* templateException(int dialog, int control) {
   for (const Exception& e : kTemplateExceptions) {
-    if (e.dialog == dialog && e.control == control) return true;
+    if (e.dialog == dialog && e.control == control) return &e;
   }
-  return false;
+  return nullptr;
 }
 
 // The text's size against the room its widget draws it in, both in pixels.
@@ -145,7 +140,7 @@ class EnglishTextFitTest : public ::testing::Test {
     o.trace = &trace_;
     o.desktop = &desktop_;
     o.resources = &resources_;
-    o.language = app::resourceLanguage(app::Language::English);
+    o.language = common::resourceLanguage(common::Language::English);
     app_ = std::make_unique<framework::Application>(o);
     host_ = std::make_unique<framework::Window>(*app_);
     framework::CreateParams p;
@@ -181,37 +176,65 @@ class EnglishTextFitTest : public ::testing::Test {
 };
 
 TEST_F(EnglishTextFitTest, EveryTemplateTextFitsItsControl) {
-  const app::DialogTemplateTable english(app::Language::English);
+  const common::DialogTemplateTable english(common::Language::English);
+  size_t exceptionsMet = 0;
   for (int slot = 0; slot < 10; ++slot) {
-    const int id = english[static_cast<app::TemplateSlot>(slot)];
+    const int id = english[static_cast<common::TemplateSlot>(slot)];
     SCOPED_TRACE("dialog " + std::to_string(id));
     framework::Form* form = build(id);
     ASSERT_NE(form, nullptr);
     // The templates' face is not installed; the stand-in is the condensed Western face.
     EXPECT_EQ(QFontInfo(form->font()).family().toStdString(), framework::FontFaces::westernFace());
     for (const framework::ControlTemplate& t : form->source()->controls) {
-      if (!hasCaption(t) || excepted(id, t.id)) continue;
+      if (!hasCaption(t)) continue;
       framework::Control* c = form->control(t.id);
       ASSERT_NE(c, nullptr) << t.id;
       const std::optional<Room> room = roomOf(*c);
       ASSERT_TRUE(room.has_value()) << t.id;
-      EXPECT_TRUE(room->fits()) << describe(id, t, *room);
+      if (const Exception* e = templateException(id, t.id)) {
+        ++exceptionsMet;
+        // An exception that starts to fit is one to drop from the list.
+        EXPECT_FALSE(room->fits()) << describe(id, t, *room) << " fits now (" << e->reason << ")";
+      } else {
+        EXPECT_TRUE(room->fits()) << describe(id, t, *room);
+      }
     }
   }
+  EXPECT_EQ(exceptionsMet, kTemplateExceptions.size()) << "an exception names no text of the templates";
 }
 
-TEST_F(EnglishTextFitTest, ExceptedTextsAreTheOnesThatDoNotFit) {
-  // An exception that starts to fit is one to drop from the list.
-  for (const Exception& e : kTemplateExceptions) {
-    SCOPED_TRACE("dialog " + std::to_string(e.dialog) + " control " + std::to_string(e.control));
-    framework::Form* form = build(e.dialog);
+// The English forms' pixel sizes with the plain face's 7 x 13 pixel units at 8 points, as
+// they were before the texts were drawn in the condensed face. The pages' artwork (the
+// banner, the gauge, the list's columns) is placed in pixels for these sizes; a face
+// whose units differ would shrink or grow every page under it.
+TEST_F(EnglishTextFitTest, FormsKeepThePixelSizesTheirArtworkWasPlacedFor) {
+  struct Size {
+    common::TemplateSlot slot;
+    int width;
+    int height;
+  };
+  constexpr Size kSizes[] = {
+      {common::TemplateSlot::about, 352, 312},
+      {common::TemplateSlot::conversionPrompt, 385, 179},
+      {common::TemplateSlot::conversionProgress, 350, 81},
+      {common::TemplateSlot::initializing, 263, 65},
+      {common::TemplateSlot::mainView, 578, 618},
+      {common::TemplateSlot::noDevice, 560, 455},
+      {common::TemplateSlot::settings, 560, 455},
+      {common::TemplateSlot::tcpip, 560, 455},
+      {common::TemplateSlot::wireless, 560, 455},
+      {common::TemplateSlot::inspector, 770, 410},
+  };
+  const common::DialogTemplateTable english(common::Language::English);
+  for (const Size& size : kSizes) {
+    const int id = english[size.slot];
+    SCOPED_TRACE("dialog " + std::to_string(id));
+    framework::Form* form = build(id);
     ASSERT_NE(form, nullptr);
-    framework::Control* c = form->control(e.control);
-    ASSERT_NE(c, nullptr);
-    const std::optional<Room> room = roomOf(*c);
-    ASSERT_TRUE(room.has_value());
-    EXPECT_FALSE(room->fits()) << "dialog " << e.dialog << " control " << e.control << " fits now (" << e.reason
-                               << ")";
+    EXPECT_EQ(form->rect().width(), size.width);
+    EXPECT_EQ(form->rect().height(), size.height);
+    EXPECT_EQ(form->units().baseX, 7);
+    EXPECT_EQ(form->units().baseY, 13);
   }
 }
 
@@ -237,7 +260,7 @@ const char* popupException(const std::string& line) {
 TEST_F(EnglishTextFitTest, PopupNoticeLinesFitThePopupWithoutAnEllipsis) {
   const int room = PopupWindow::kWidth - 2 * PopupWindow::kTextInset;
   int measured = 0;
-  for (const app::catalogue_tables::NoticeForms& forms : app::catalogue_tables::kNotices) {
+  for (const common::catalogue_tables::NoticeForms& forms : common::catalogue_tables::kNotices) {
     std::istringstream text(forms.englishPopup);
     std::string line;
     while (std::getline(text, line)) {
