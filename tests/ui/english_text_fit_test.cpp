@@ -203,10 +203,10 @@ TEST_F(EnglishTextFitTest, EveryTemplateTextFitsItsControl) {
   EXPECT_EQ(exceptionsMet, kTemplateExceptions.size()) << "an exception names no text of the templates";
 }
 
-// The English forms' pixel sizes with the plain face's 7 x 13 pixel units at 8 points, as
-// they were before the texts were drawn in the condensed face. The pages' artwork (the
-// banner, the gauge, the list's columns) is placed in pixels for these sizes; a face
-// whose units differ would shrink or grow every page under it.
+// The English forms' pixel sizes: the plain face's 7 x 13 pixel units at 8 points, whatever
+// face draws the texts. The pages' artwork (the banner, the gauge, the list's columns) is
+// placed in pixels for these sizes; units of another face would shrink or grow every page
+// under it.
 TEST_F(EnglishTextFitTest, FormsKeepThePixelSizesTheirArtworkWasPlacedFor) {
   struct Size {
     common::TemplateSlot slot;
