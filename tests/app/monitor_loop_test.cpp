@@ -11,73 +11,22 @@
 namespace qrv::app::testing {
 namespace {
 
-/// A built-in wireless and a wired adapter, the networks "office" and "home", the
-/// profiles Office (fixed address) and Home, and `extra` appended (timeline entries).
+/// A built-in wireless and a wired adapter, the networks "office" and "home" (not in
+/// range), the profiles Office and Home, and `extra` appended (timeline entries).
 std::string monitorNotebook(const std::string& stored, const std::string& options, const std::string& extra = "",
                             bool officeInRange = true) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-in_range = )" + std::string(officeInRange ? "true" : "false") + R"(
-
-[[networks]]
-ssid = "home"
-bssid = "00:0F:66:20:00:11"
-channel = 6
-segment = "lan"
-in_range = false
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet Port"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-
-[binding]
-order = ["wlan", "eth"]
-
-[stored]
-)" + stored + R"(
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-channel = 6
-order = 2
-)" + extra;
+  return officeLan()
+      .network(officeNetwork(officeInRange))
+      .network(homeNetwork(false))
+      .adapter(builtInWireless())
+      .adapter(builtInWired())
+      .binding({"wlan", "eth"})
+      .markers(stored)
+      .options(options)
+      .profile(officeProfile())
+      .profile(homeProfile())
+      .toml() +
+         extra;
 }
 
 class MonitorLoopTest : public StartupTest {
