@@ -26,7 +26,8 @@ std::string commandNotebook(bool officeInRange, const std::string& options) {
       .profile(officeProfile())
       .profile(homeProfile("key = \"a secret passphrase\"\nauth = \"wpa-psk\"\nencryption = \"tkip\""))
       .profile({"Five", "wireless", "ssid = \"five\"\nband = \"a\"\nchannel = 36\norder = 3"})
-      .profile({"Desk", "wired", "dhcp = false\nip = \"10.20.0.40\"\nsubnet = \"255.255.255.0\"\ngateway = \"10.20.0.1\""});
+      .profile({"Desk", "wired",
+                "dhcp = false\nip = \"10.20.0.40\"\nsubnet = \"255.255.255.0\"\ngateway = \"10.20.0.1\""});
 }
 
 class CommandRunTest : public StartupTest {

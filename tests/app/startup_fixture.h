@@ -249,23 +249,29 @@ inline std::string pageNotebook(const PageKnobs& k = {}) {
       .profile({"Office LAN", "wired"});
 }
 
-/// A notebook with one wireless and one wired adapter; `machine` and `driver` are the
-/// bodies of those sections.
-inline std::string notebook(const std::string& machine = "", const std::string& driver = "",
-                            const std::string& timeline = "") {
+/// The start-up tests' notebook, one wireless and one wired adapter, as parts a test can
+/// add to: `machine` and `driver` are the bodies of those sections, `wirelessMore`
+/// further lines of the wireless adapter.
+inline NotebookBuilder notebookParts(const std::string& machine = "", const std::string& driver = "",
+                                     const std::string& wirelessMore = "") {
   // A fixed language unless the test names one, whatever the test process's locale.
   const std::string locale = machine.find("locale") == std::string::npos ? "locale = 1033\n" : "";
   // Neither adapter has a PnP id or a connection name in the registry.
   AdapterSpec wlan = intelWireless(), eth = broadcomWired("lan");
   wlan.pnpId = wlan.connection = eth.pnpId = eth.connection = "";
+  wlan.more = wirelessMore;
   return NotebookBuilder()
-             .machine(locale + machine)
-             .driver(driver)
-             .segment("lan", "192.168.0.1", "")
-             .adapter(wlan)
-             .adapter(eth)
-             .toml() +
-         timeline;
+      .machine(locale + machine)
+      .driver(driver)
+      .segment("lan", "192.168.0.1", "")
+      .adapter(wlan)
+      .adapter(eth);
+}
+
+/// The start-up tests' notebook with `timeline` after it.
+inline std::string notebook(const std::string& machine = "", const std::string& driver = "",
+                            const std::string& timeline = "") {
+  return notebookParts(machine, driver).toml() + timeline;
 }
 
 }  // namespace qrv::app::testing

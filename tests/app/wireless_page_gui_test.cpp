@@ -92,22 +92,28 @@ class WirelessPageGuiTest : public StartupTest, public ::testing::WithParamInter
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   }
+  /// Starts the program in the case's language and opens the editor on the stored
+  /// profile Office, as the main page's Edit does; `page` is its wireless page.
+  void editOffice(WirelessPage*& page) {
+    ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
+    runFor(500);
+    profiles::ProfileRecord record;
+    ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
+    record.name = record.previousName = "Office";
+    record.editMode = profiles::kEditExisting;
+    program_->editProfile(record);
+    runFor(500);
+    page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(program_->frame()->activeView(), page);
+  }
 };
 
 TEST_P(WirelessPageGuiTest, AnEditedWepProfileOverTheNetworksInRange) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   const bool korean = std::string(GetParam()) == "1042";
-  ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
-  runFor(500);
-  profiles::ProfileRecord record;
-  ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
-  record.name = record.previousName = "Office";
-  record.editMode = profiles::kEditExisting;
-  program_->editProfile(record);
-  runFor(500);
-  auto* page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(program_->frame()->activeView(), page);
+  WirelessPage* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(editOffice(page));
   auto* list = page->controlAs<ui::ScanListView>(WirelessPage::kList);
   ASSERT_EQ(list->rowCount(), 4);
   EXPECT_EQ(list->cellText(list->selection(), 3), "office-corp") << "the profile's network is preselected";
@@ -145,16 +151,8 @@ TEST_P(WirelessPageGuiTest, TheTcpIpPageAfterNextAndTheSettingsPage) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   const bool korean = std::string(GetParam()) == "1042";
   const std::string language = korean ? "ko" : "en";
-  ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
-  runFor(500);
-  profiles::ProfileRecord record;
-  ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
-  record.name = record.previousName = "Office";
-  record.editMode = profiles::kEditExisting;
-  program_->editProfile(record);
-  runFor(500);
-  auto* page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
-  ASSERT_NE(page, nullptr);
+  WirelessPage* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(editOffice(page));
   page->controlAs<framework::PushButton>(WirelessPage::kNext)->click();
   runFor(500);
   framework::FormView* tcpip = program_->page(ui::kTcpIpPage.key);

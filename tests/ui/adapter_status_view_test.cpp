@@ -159,7 +159,8 @@ class AdapterStatusViewTest : public ::testing::Test {
 /// The lines after the connection value of an adapter without a link.
 const std::string kNoLink = R"x(1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x";
 /// The switched controls a managed wireless adapter with a link shows.
-const std::string kLinkedWirelessShown = "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027";
+const std::string kLinkedWirelessShown =
+    "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027";
 
 struct StateCase {
   const char* name;
@@ -175,8 +176,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
   std::vector<StateCase> cases = {
       {"wireless on an access point", true, [this](AdapterEntry& a, app::ProgramOptions&) { connectWireless(a); },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "10.0.0.100 (DHCP)" | 1018 "open-net" | 1026 "6 Ch [2.437 GHz]")x",
-       kLinkedWirelessShown,
-       "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
+       kLinkedWirelessShown, "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
       {"wireless at 5 GHz", true,
        [this](AdapterEntry& a, app::ProgramOptions&) {
          connectWireless(a, -40);
@@ -187,8 +187,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
          a.wpaSupported = 0;
        },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "10.0.0.100 (DHCP)" | 1018 "open-net" | 1026 "36 Ch [5.180 GHz]")x",
-       kLinkedWirelessShown,
-       "link 7 mode 1 band 2 supported 2@0 3@23 4@46", 137},
+       kLinkedWirelessShown, "link 7 mode 1 band 2 supported 2@0 3@23 4@46", 137},
       {"wireless in an ad hoc network, frequency unknown", true,
        [this](AdapterEntry& a, app::ProgramOptions&) {
          connectWireless(a, -95);
@@ -199,8 +198,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
          a.ipAddress = ip(169, 254, 3, 4);
        },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "169.254.3.4" | 1018 "open-net" | 1026 "Not supported by device")x",
-       kLinkedWirelessShown,
-       "link 7 mode 0 band 3 supported 3@0 4@23 5@51", 2},
+       kLinkedWirelessShown, "link 7 mode 0 band 3 supported 3@0 4@23 5@51", 2},
       {"wireless hosting an ad hoc network nobody joined", true,
        [this](AdapterEntry& a, app::ProgramOptions&) {
          disconnect(a);
@@ -234,8 +232,8 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
                        disconnect(a);
                        reason(a);
                      },
-                     "1015 \"" + std::string(u.connection) + "\" | " + kNoLink, "1007 1029 1150 1250 1031 1032 1001 1034",
-                     u.icons, -1});
+                     "1015 \"" + std::string(u.connection) + "\" | " + kNoLink,
+                     "1007 1029 1150 1250 1031 1032 1001 1034", u.icons, -1});
   }
   cases.insert(cases.end(), {
       {"wireless connected while management is off", true,
