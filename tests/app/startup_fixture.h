@@ -2,7 +2,9 @@
 // A whole program start in one test: Qt's offscreen platform, a virtual clock with this
 // thread as the user-interface thread, a machine directory with its registry store, a
 // simulated notebook from a few lines of scenario, the program's resources, and the
-// program's start-up (CQRV3App) as the runner would run it.
+// program's start-up (CQRV3App) as the runner would run it. Below it, the parts the
+// program's tests build their notebooks from: the built-in adapters, the office LAN and
+// its networks, the profiles Office and Home, and the main page's and start-up's notebooks.
 
 #include "app/program_ports.h"
 #include "app/qrv3_app.h"
@@ -165,6 +167,16 @@ inline AdapterSpec builtInWired(const std::string& description = "Built-in Ether
           .pnpId = "PCI\\E1",
           .connection = "Local Area Connection",
           .cable = std::move(cable)};
+}
+
+/// The wireless adapter of the profile editor's tests: a product's PnP id, no connection
+/// name in the registry.
+inline AdapterSpec editorWireless(const std::string& description, const std::string& bands) {
+  AdapterSpec wlan = builtInWireless(description);
+  wlan.pnpId = "PCI\\VEN_8086&DEV_4220";
+  wlan.connection = "";
+  wlan.bands = bands;
+  return wlan;
 }
 
 /// The wireless adapter of the notebooks that show real product names, as the device

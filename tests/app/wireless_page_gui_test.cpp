@@ -23,8 +23,13 @@ namespace {
 
 using ui::WirelessPage;
 
+/// Office's network (two access points), three more in the air, the stored profile
+/// Office, and the system's wireless service stopped.
 std::string guiNotebook(const char* locale) {
-  return std::string("[machine]\nlocale = ") + locale + R"(
+  return NotebookBuilder()
+      .machine(std::string("locale = ") + locale)
+      .adapter(editorWireless("Trevaline 802.11a/b/g Wireless Mini-PCI Adapter", R"(["a", "b", "g"])"))
+      .then(R"(
 
 [[networks]]
 ssid = "office-corp"
@@ -73,15 +78,7 @@ key = "0102030405"
 
 [services]
 wzcsvc = "stopped"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Trevaline 802.11a/b/g Wireless Mini-PCI Adapter"
-kind = "wireless"
-pnp_id = "PCI\\VEN_8086&DEV_4220"
-bands = ["a", "b", "g"]
-)";
+)");
 }
 
 class WirelessPageGuiTest : public StartupTest, public ::testing::WithParamInterface<const char*> {

@@ -2,7 +2,8 @@
 // The engine's apply on a small notebook: discovery, the engine state, the profile store
 // over the notebook's registry, device priority, wireless control and the apply worker,
 // wired as the main view wires them. The completion runs where the report arrives (the
-// worker's thread here; the main view's thread in the program).
+// worker's thread here; the main view's thread in the program). Also the parts the
+// engine's notebooks are built from: the adapters "WLAN" and "LAN" and their LAN.
 
 #include "app/message_catalogue.h"
 #include "app/program_options.h"
