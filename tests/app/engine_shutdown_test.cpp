@@ -42,7 +42,7 @@ TEST_F(EngineShutdownTest, AThreadOutlivingItsBoundEndsOnLiveObjects) {
   struct Case {
     const char* name;
     const char* options;
-    const char* timeline;
+    std::string timeline;
     const char* leftRunning;  // the shutdown's line about the thread it left
     const char* endLine;      // the thread's own last line
   };
@@ -50,7 +50,7 @@ TEST_F(EngineShutdownTest, AThreadOutlivingItsBoundEndsOnLiveObjects) {
       {"apply worker", "exclusive_mode = 1", "", "apply: a worker is still running at shutdown",
        "apply: end adapter 0 \"Office\""},
       {"ip support", "exclusive_mode = 0\nip_support_mode = 1",
-       "\n[[timeline]]\nat_ms = 2000\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n",
+       timelineAt(2000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"office\""),
        "ipsupport: a run is still working at shutdown", "ipsupport: end adapter 0 \"Office\""},
   };
   for (const Case& c : cases) {

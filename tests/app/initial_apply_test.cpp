@@ -89,7 +89,7 @@ TEST_F(StartupTest, TheInitialApplyJoinsSetsTheAddressThePrinterAndTheBindingOrd
 
 TEST_F(StartupTest, IpSupportPutsTheFittingAddressOnAnAdapterAnotherClientJoined) {
   const std::string joined = applyNotebook("", "exclusive_mode = 0\nip_support_mode = 1") +
-                             "\n[[timeline]]\nat_ms = 0\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n";
+                             timelineAt(0, "wzc_join", "adapter = \"wlan\"\nnetwork = \"office\"");
   ASSERT_EQ(start(joined), StartResult::running);
   runFor(5000);
   ui::CQRV3View& view = *program_->view();

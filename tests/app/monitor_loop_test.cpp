@@ -77,16 +77,12 @@ TEST_F(MonitorLoopTest, FailedAutomaticAttemptsFollowTheRetrySchedule) {
   }
 }
 
-std::string at(int ms, const std::string& action, const std::string& more = "") {
-  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\n" + more + "\n";
-}
-
 // Networks going and coming: in exclusive mode the loss is a warning and the comeback a
 // connect notice, and the lost profile is applied again by the retry timer; with
 // exclusive mode off neither shows a notice and nothing is applied.
 TEST_F(MonitorLoopTest, NoticesOfALostAndRegainedNetworkDependOnExclusiveMode) {
-  const std::string timeline = at(20000, "network_vanish", "network = \"office\"") +
-                               at(40000, "network_appear", "network = \"office\"");
+  const std::string timeline = timelineAt(20000, "network_vanish", "network = \"office\"") +
+                               timelineAt(40000, "network_appear", "network = \"office\"");
   struct Case {
     const char* exclusive;
     bool notices;
@@ -119,8 +115,8 @@ TEST_F(MonitorLoopTest, NoticesOfALostAndRegainedNetworkDependOnExclusiveMode) {
 TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"\ncandidate_profile = \"Home\"",
                                   "manual_switch = 0\nexclusive_mode = 1",
-                                  at(10000, "network_appear", "network = \"home\"") +
-                                      at(20000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""))),
+                                  timelineAt(10000, "network_appear", "network = \"home\"") +
+                                      timelineAt(20000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""))),
             StartResult::running);
   runFor(60000);
   ui::CQRV3View& view = *program_->view();
@@ -142,8 +138,9 @@ TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
 // profile and the next poll applies it.
 TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
   ASSERT_EQ(start(monitorNotebook("candidate_profile = \"Home\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(20000, "suspend") + at(25000, "network_appear", "network = \"home\"") +
-                                      at(30000, "resume"))),
+                                  timelineAt(20000, "suspend") +
+                                      timelineAt(25000, "network_appear", "network = \"home\"") +
+                                      timelineAt(30000, "resume"))),
             StartResult::running);
   runFor(29000);
   std::string marker;
@@ -160,7 +157,7 @@ TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
 // the step: the apply ends with result 48 and the loss is told as a warning.
 TEST_F(MonitorLoopTest, LosingTheMediumDuringTheTcpipStepCancelsIt) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(2000, "network_vanish", "network = \"office\""))),
+                                  timelineAt(2000, "network_vanish", "network = \"office\""))),
             StartResult::running);
   runFor(10000);
   EXPECT_TRUE(tracedContains("monitor", "adapter 0 lost its medium during TCP/IP: step cancelled"));
@@ -173,9 +170,9 @@ TEST_F(MonitorLoopTest, LosingTheMediumDuringTheTcpipStepCancelsIt) {
 // connected, the first connected adapter; when none is, the primary's disconnected tip.
 TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(12000, "plug", "adapter = \"eth\"\nsegment = \"lan\"") +
-                                      at(20000, "network_vanish", "network = \"office\"") +
-                                      at(30000, "unplug", "adapter = \"eth\""))),
+                                  timelineAt(12000, "plug", "adapter = \"eth\"\nsegment = \"lan\"") +
+                                      timelineAt(20000, "network_vanish", "network = \"office\"") +
+                                      timelineAt(30000, "unplug", "adapter = \"eth\""))),
             StartResult::running);
   struct Step {
     uint64_t untilMs;
@@ -204,8 +201,8 @@ TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
 // Every adapter leaving: the binding change empties the table and the tray says so.
 TEST_F(MonitorLoopTest, TheTraySaysSoWhenTheLastAdapterLeaves) {
   ASSERT_EQ(start(monitorNotebook("", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(5000, "remove_adapter", "adapter = \"eth\"") +
-                                      at(8000, "remove_adapter", "adapter = \"wlan\""))),
+                                  timelineAt(5000, "remove_adapter", "adapter = \"eth\"") +
+                                      timelineAt(8000, "remove_adapter", "adapter = \"wlan\""))),
             StartResult::running);
   runFor(7000);
   EXPECT_EQ(program_->view()->engine().adapters().count(), 1u);

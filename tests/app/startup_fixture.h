@@ -142,6 +142,7 @@ using sim::test::AdapterSpec;
 using sim::test::NetworkSpec;
 using sim::test::NotebookBuilder;
 using sim::test::ProfileSpec;
+using sim::test::timelineAt;
 
 inline const std::string kWlanGuid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}";
 inline const std::string kEthGuid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}";

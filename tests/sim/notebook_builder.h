@@ -131,6 +131,11 @@ class NotebookBuilder {
   std::string segments_, networks_, printers_, adapters_, binding_, profiles_, then_;
 };
 
+/// One `[[timeline]]` entry: `action` at `ms` into the run; `more` are its other lines.
+inline std::string timelineAt(int ms, const std::string& action, const std::string& more = "") {
+  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\n" + more + "\n";
+}
+
 /// A wired profile with a fixed address in a /24 and that segment's gateway, probed in
 /// `order`.
 inline ProfileSpec fixedWiredProfile(const std::string& name, const std::string& ip, const std::string& gateway,
