@@ -182,7 +182,7 @@ inline AdapterSpec editorWireless(const std::string& description, const std::str
 
 /// The wireless adapter of the notebooks that show real product names, as the device
 /// combo lists them.
-inline AdapterSpec intelWireless() {
+inline AdapterSpec productWireless() {
   return {.id = "wlan",
           .guid = kWlanGuid,
           .description = "Intel(R) PRO/Wireless 2200BG Network Connection",
@@ -193,7 +193,7 @@ inline AdapterSpec intelWireless() {
 }
 
 /// The wired adapter of the notebooks that show real product names, its cable in `cable`.
-inline AdapterSpec broadcomWired(std::optional<std::string> cable = std::nullopt) {
+inline AdapterSpec productWired(std::optional<std::string> cable = std::nullopt) {
   return {.id = "eth",
           .guid = kEthGuid,
           .description = "Broadcom 440x 10/100 Integrated Controller",
@@ -255,8 +255,8 @@ inline std::string pageNotebook(const PageKnobs& k = {}) {
   if (k.connected) {
     b.network({"home", "00:14:BF:11:22:34", 6, "rssi = " + std::to_string(k.rssi) + "\nsegment = \"lan\""});
   }
-  return b.adapter(intelWireless())
-      .adapter(broadcomWired(k.connected ? std::optional<std::string>("lan") : std::nullopt))
+  return b.adapter(productWireless())
+      .adapter(productWired(k.connected ? std::optional<std::string>("lan") : std::nullopt))
       .options("manual_switch = 0\nexclusive_mode = " + std::to_string(k.exclusive) + "\n" + k.options)
       .profile({"Home", "wireless", "ssid = \"home\""})
       .profile({"Office LAN", "wired"});
@@ -270,7 +270,7 @@ inline NotebookBuilder notebookParts(const std::string& machine = "", const std:
   // A fixed language unless the test names one, whatever the test process's locale.
   const std::string locale = machine.find("locale") == std::string::npos ? "locale = 1033\n" : "";
   // Neither adapter has a PnP id or a connection name in the registry.
-  AdapterSpec wlan = intelWireless(), eth = broadcomWired("lan");
+  AdapterSpec wlan = productWireless(), eth = productWired("lan");
   wlan.pnpId = wlan.connection = eth.pnpId = eth.connection = "";
   wlan.more = wirelessMore;
   return NotebookBuilder()

@@ -22,7 +22,7 @@ uint32_t addr(const char* text) { return platform::ipv4DwordFromText(text).value
 
 /// "WLAN" and "LAN" on the LAN with the network "office" in range, management off and
 /// IP support on.
-std::string lanNotebook() {
+std::string ipSupportNotebook() {
   return testing::twoAdapterNotebook("office").options("exclusive_mode = 0\nip_support_mode = 1");
 }
 
@@ -44,7 +44,7 @@ std::string dhcpProfile(const std::string& name, const std::string& ssid, const 
 class IpRig {
  public:
   explicit IpRig(const std::string& profiles, bool realTcpip = false)
-      : rig(lanNotebook() + profiles),
+      : rig(ipSupportNotebook() + profiles),
         ip(IpSupport::Ports{
             .engine = rig.engine,
             .registry = *rig.d.book.registry,

@@ -57,6 +57,8 @@ class NotebookBuilder {
     timing_ = std::move(lines);
     return *this;
   }
+  /// A network segment behind `gateway`; `more` are its other lines (its DHCP server,
+  /// hosts, traffic).
   NotebookBuilder& segment(const std::string& name, const std::string& gateway,
                            const std::string& more = "traffic_ms = 0") {
     segments_ += "\n[[segments]]\nname = \"" + name + "\"\ngateway = \"" + gateway + "\"\n" + lines(more);
@@ -68,6 +70,7 @@ class NotebookBuilder {
                  "\"\nchannel = " + std::to_string(n.channel) + "\n" + lines(n.more);
     return *this;
   }
+  /// A printer of the spooler, the default one if `isDefault`.
   NotebookBuilder& printer(const std::string& name, bool isDefault = false) {
     printers_ += "\n[[printers]]\nname = \"" + name + "\"\n" + (isDefault ? "default = true\n" : "");
     return *this;
@@ -100,6 +103,7 @@ class NotebookBuilder {
     options_ = std::move(lines);
     return *this;
   }
+  /// A profile stored in the registry at the start.
   NotebookBuilder& profile(const ProfileSpec& p) {
     profiles_ += "\n[[stored.profiles]]\nname = \"" + p.name + "\"\nkind = \"" + p.kind + "\"\n" + lines(p.more);
     return *this;
