@@ -19,80 +19,18 @@ namespace {
 /// the stored profiles Office, Home (wireless), Five (band a, which the adapter lacks)
 /// and Desk (wired, fixed address).
 std::string commandNotebook(bool officeInRange, const std::string& options) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-in_range = )" + std::string(officeInRange ? "true" : "false") + R"(
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet Port"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-
-[binding]
-order = ["wlan", "eth"]
-
-[stored]
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-channel = 6
-order = 2
-key = "a secret passphrase"
-auth = "wpa-psk"
-encryption = "tkip"
-
-[[stored.profiles]]
-name = "Five"
-kind = "wireless"
-ssid = "five"
-band = "a"
-channel = 36
-order = 3
-
-[[stored.profiles]]
-name = "Desk"
-kind = "wired"
-dhcp = false
-ip = "10.20.0.40"
-subnet = "255.255.255.0"
-gateway = "10.20.0.1"
-)";
+  return officeLan()
+      .network(officeNetwork(officeInRange))
+      .adapter(builtInWireless())
+      .adapter(builtInWired())
+      .binding({"wlan", "eth"})
+      .markers("")
+      .options(options)
+      .profile(officeProfile())
+      .profile(homeProfile("key = \"a secret passphrase\"\nauth = \"wpa-psk\"\nencryption = \"tkip\""))
+      .profile({"Five", "wireless", "ssid = \"five\"\nband = \"a\"\nchannel = 36\norder = 3"})
+      .profile({"Desk", "wired",
+                "dhcp = false\nip = \"10.20.0.40\"\nsubnet = \"255.255.255.0\"\ngateway = \"10.20.0.1\""});
 }
 
 class CommandRunTest : public StartupTest {
@@ -351,45 +289,13 @@ kind = "wired"
 // does: a network that answers passes, one that does not asks, and "No" ends the
 // command at once with exit status 1.
 TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
-  const std::string wired = R"([machine]
-locale = 1033
-
-[[segments]]
-name = "first"
-gateway = "10.1.0.1"
-dhcp = false
-traffic_ms = 0
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-cable = "first"
-
-[stored.options]
-int_check_8023 = 1
-
-[[stored.profiles]]
-name = "Here"
-kind = "wired"
-dhcp = false
-ip = "10.1.0.50"
-subnet = "255.255.255.0"
-gateway = "10.1.0.1"
-order = 1
-
-[[stored.profiles]]
-name = "Away"
-kind = "wired"
-dhcp = false
-ip = "10.9.0.50"
-subnet = "255.255.255.0"
-gateway = "10.9.0.1"
-order = 2
-)";
+  const std::string wired = NotebookBuilder()
+                                .machine("locale = 1033")
+                                .segment("first", "10.1.0.1", "dhcp = false\ntraffic_ms = 0")
+                                .adapter(builtInWired("Built-in Ethernet", "first"))
+                                .options("int_check_8023 = 1")
+                                .profile(sim::test::fixedWiredProfile("Here", "10.1.0.50", "10.1.0.1", 1))
+                                .profile(sim::test::fixedWiredProfile("Away", "10.9.0.50", "10.9.0.1", 2));
   ASSERT_EQ(start(wired), StartResult::running);
   runFor(30000);
   struct Case {

@@ -14,9 +14,9 @@
 namespace qrv::app::testing {
 namespace {
 
+/// `action` on `adapter` at `ms`.
 std::string at(int ms, const std::string& action, const std::string& adapter) {
-  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\nadapter = \"" + adapter +
-         "\"\n";
+  return timelineAt(ms, action, "adapter = \"" + adapter + "\"");
 }
 
 class MonitorQuietTest : public StartupTest {

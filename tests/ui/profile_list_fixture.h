@@ -193,12 +193,7 @@ class ProfileListTest : public SkinTest {
     profiles_->attachPage(&page_);
     listHost_->list = profiles_.get();
 
-    wlan().wireless = 1;
-    wlan().builtIn = 1;
-    wlan().supportedBands = 7;
-    wlan().wpaSupported = 1;
-    lan().wireless = 0;
-    lan().builtIn = 1;
+    profiles::test::builtInPair(wlan(), lan());
   }
 
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "framework/resources.h"
 #include "platform/random_bytes.h"
 #include "tests/framework/framework_fixture.h"
+#include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
 #include "ui/animated_static.h"
 #include "ui/program_resources.h"
@@ -71,11 +72,15 @@ wzcsvc = "stopped"
 
 /// The networks above and one a/b/g adapter "wlan"; `extra` adds lines to the adapter.
 inline std::string scenario(const std::string& extra = "", const char* air = kAir) {
-  return std::string("[machine]\nlocale = 1033\n") + air +
-         "\n[[adapters]]\nid = \"wlan\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\n"
-         "description = \"Trevaline 802.11a/b/g Wireless Mini-PCI Adapter with a long description\"\n"
-         "kind = \"wireless\"\nbands = [\"a\", \"b\", \"g\"]\n" +
-         extra + "\n";
+  return sim::test::NotebookBuilder()
+      .machine("locale = 1033")
+      .adapter({.id = "wlan",
+                .guid = "{11111111-2222-3333-4444-555555555555}",
+                .description = "Trevaline 802.11a/b/g Wireless Mini-PCI Adapter with a long description",
+                .kind = "wireless",
+                .bands = R"(["a", "b", "g"])",
+                .more = extra})
+      .then(air);
 }
 
 /// Wireless control needs somewhere to put status texts; the inspector sets none.

@@ -5,6 +5,7 @@
 // virtual.
 
 #include "scan_dialog_fixture.h"
+#include "picture_colours.h"
 
 #include "ui/colour_scheme.h"
 
@@ -132,14 +133,7 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
   QDir().mkpath(QRV_SHOT_DIR);
   EXPECT_TRUE(shot.save(QString(QRV_SHOT_DIR) + (korean ? "/networks_in_range_ko.png" : "/networks_in_range_en.png")));
 
-  std::map<std::string, int> colours;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      ++colours[rgbText(Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
-                            static_cast<uint8_t>(c.blue())})];
-    }
-  }
+  std::map<std::string, int> colours = colourCounts(shot);
   // Not empty or uniform: the framed background, the list's pictures (the magenta
   // seen-dots) and text all leave their colours.
   EXPECT_GT(colours.size(), 50u);

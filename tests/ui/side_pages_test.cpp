@@ -3,6 +3,7 @@
 // answers with its never-ask flag, and the progress window's start timer and bar.
 
 #include "pages_fixture.h"
+#include "picture_colours.h"
 
 #include "framework/ip_address.h"
 #include "profiles/profile_conversion.h"
@@ -22,11 +23,6 @@ namespace {
 
 using framework::CheckButton;
 using framework::PushButton;
-
-std::string pixelText(const QImage& image, int x, int y) {
-  const QColor c = image.pixelColor(x, y);
-  return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
-}
 
 // ---- The no-device page
 

@@ -3,6 +3,7 @@
 // virtual time.
 
 #include "skin_fixture.h"
+#include "picture_colours.h"
 
 #include "framework/canvas.h"
 #include "ui/animated_static.h"
@@ -20,11 +21,6 @@ namespace {
 
 using framework::ControlKind;
 using framework::Rect;
-
-std::string pixelText(const QImage& image, int x, int y) {
-  const QColor c = image.pixelColor(x, y);
-  return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
-}
 
 // ---- Colour schemes
 
