@@ -6,6 +6,7 @@
 #include "engine/power_saving.h"
 #include "netconfig/adapter_table.h"
 #include "platform/ipv4_dword.h"
+#include "profiles/profile_list.h"
 #include "ui/qrv3_view.h"
 #include "ui/view_messages.h"
 
@@ -28,7 +29,7 @@ struct Retry {
   uint32_t seconds = 0;
 };
 
-Retry retryOf(const AdapterEntry& a, const ProgramOptions& options, uint32_t now) {
+Retry retryOf(const AdapterEntry& a, const common::ProgramOptions& options, uint32_t now) {
   Retry r;
   if (a.timerArmed == 0 || a.profileInEffect != 0) return r;
   const uint32_t wait = engine::retryWaitMs(a.applyRepeat, options.suspendNic.load() == 1);
@@ -84,7 +85,7 @@ const char* applyResultText(uint32_t result) {
   }
 }
 
-CommandService::CommandService(ui::CQRV3View* view, ProgramOptions& options, platform::Clock& clock)
+CommandService::CommandService(ui::CQRV3View* view, common::ProgramOptions& options, platform::Clock& clock)
     : view_(view), options_(options), clock_(clock) {}
 
 CommandService::~CommandService() {
@@ -151,17 +152,28 @@ CommandAnswer CommandService::status(const CommandUse& use) {
     text = std::string("engine: ") + (exclusive ? "manages the built-in wireless adapter" : "does not manage the wireless adapter") +
            ", " + (automatic ? "automatic" : "manual") + " switching, power saving " + (saving ? "on" : "off") + "\n";
   }
+  const engine::EngineState& engine = view_->engine();
+  const auto catalogueText = [&engine](int n) { return std::string(engine.catalogue().text(n)); };
   for (size_t i = 0; i < table.count(); ++i) {
     const AdapterEntry& a = table.at(i);
     const Retry retry = retryOf(a, options_, now);
-    const std::string inEffect = profileInEffect(a);
+    std::string inEffect = profileInEffect(a);
+    std::string state = a.statusText.get();
+    if (a.wireless == 0) {
+      // A wired adapter as the main page shows it: its status text alone may still say
+      // "In use" after the profile's name was forgotten (the profile edited or renamed).
+      const profiles::WiredLines lines =
+          profiles::wiredPageLines(a, engine.probeRunning.load() && &a == shown, catalogueText);
+      state = lines.status;
+      inEffect = lines.named ? lines.profile : std::string();
+    }
     const char* priority = priorityText(view_->devicePriority().query(a));
     const std::string speed = a.connected != 0 ? std::to_string(a.linkSpeed / 100) : "0";
     if (use.json) {
       text += std::string(i ? "," : "") + "{\"number\":" + std::to_string(i + 1) +
               ",\"description\":" + jsonString(a.description.get()) + ",\"kind\":" + (a.wireless ? "\"wireless\"" : "\"wired\"") +
               ",\"shown\":" + yes(&a == shown) + ",\"connected\":" + yes(a.connected != 0) +
-              ",\"state\":" + jsonString(a.statusText.get()) + ",\"speedMbps\":" + speed +
+              ",\"state\":" + jsonString(state) + ",\"speedMbps\":" + speed +
               ",\"address\":" + jsonString(ipv4DwordText(a.ipAddress)) +
               ",\"network\":" + (a.wireless ? jsonString(a.ssid.get()) : "null") +
               ",\"channel\":" + (a.wireless ? std::to_string(a.channel) : "null") +
@@ -176,8 +188,7 @@ CommandAnswer CommandService::status(const CommandUse& use) {
     }
     text += "adapter " + std::to_string(i + 1) + (&a == shown ? " (shown)" : "") + ": " + a.description.get() + " [" +
             (a.wireless ? "wireless" : "wired") + "]\n";
-    text += "  state:    " + (a.statusText.get().empty() ? std::string(a.connected ? "connected" : "not connected")
-                                                         : a.statusText.get()) + "\n";
+    text += "  state:    " + (state.empty() ? std::string(a.connected ? "connected" : "not connected") : state) + "\n";
     text += "  speed:    " + speed + " Mbps\n";
     text += "  address:  " + ipv4DwordText(a.ipAddress) + "\n";
     if (a.wireless != 0) {
@@ -224,6 +235,13 @@ void CommandService::apply(const CommandUse& use, Reply reply) {
   std::string error;
   AdapterEntry* a = adapterFor(use, &error);
   if (a == nullptr) return reply(badUse(error, "apply"));
+  // The Apply button is disabled while the adapter applies a profile: a second worker
+  // on the adapter would undo the first one's steps.
+  if (a->applying != 0) {
+    return reply(CommandAnswer{kExitFailed, "quorvane: " + use.name + " was not applied: adapter " +
+                                                std::to_string(view_->engine().adapters().indexOf(a) + 1) +
+                                                " is applying a profile; try again when it is done\n"});
+  }
   pending_.push_back(PendingApply{a, use.name, use.json, std::move(reply)});
   if (!worker->applyEntry(entryFor(*store, use.name, a->kind()), *a)) {
     Reply r = std::move(pending_.back().reply);

@@ -6,7 +6,7 @@
 // the apply worker has completed it.
 
 #include "app/command_line.h"
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "engine/engine_state.h"
 #include "platform/clock.h"
 
@@ -27,7 +27,7 @@ class CommandService {
   using Reply = CommandReply;
 
   /// `view` may be null (the program has no main view: every command says so).
-  CommandService(ui::CQRV3View* view, ProgramOptions& options, platform::Clock& clock);
+  CommandService(ui::CQRV3View* view, common::ProgramOptions& options, platform::Clock& clock);
   ~CommandService();
   CommandService(const CommandService&) = delete;
   CommandService& operator=(const CommandService&) = delete;
@@ -58,7 +58,7 @@ class CommandService {
   engine::AdapterEntry* adapterFor(const CommandUse& use, std::string* error);
 
   ui::CQRV3View* view_;
-  ProgramOptions& options_;
+  common::ProgramOptions& options_;
   platform::Clock& clock_;
   std::vector<PendingApply> pending_;
 };

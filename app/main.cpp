@@ -6,7 +6,7 @@
 
 #include "app/command_client.h"
 #include "app/notebook_seam.h"
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "app/qrv3_app.h"
 #include "framework/application.h"
 #include "framework/runner.h"
@@ -36,7 +36,7 @@ class QuorvaneProgram final : public framework::RunnerProgram {
     return ui::loadProgramResources(table, error);
   }
   uint16_t language() override {
-    return app::resourceLanguage(app::languageForLocale(seam_.notebook()->machineFacts().localeId()));
+    return common::resourceLanguage(common::languageForLocale(seam_.notebook()->machineFacts().localeId()));
   }
 
   bool start(framework::RunContext& context) override {
@@ -67,7 +67,7 @@ class QuorvaneProgram final : public framework::RunnerProgram {
   std::string version() const override { return "quorvane " + std::string(kVersion); }
 
   std::string usage() const override {
-    return "  " + std::string(app::StartWithWindows::kAutostartFlag) +
+    return "  " + std::string(common::StartWithWindows::kAutostartFlag) +
            "  started at log-on from the Run entry: the main window stays\n"
            "                     hidden and the program lives in the tray (matched anywhere\n"
            "                     in the command line, letter case as written)\n"

@@ -41,7 +41,7 @@ bool CMainFrame::Create(int docResource) {
 }
 
 void CMainFrame::onCreate() {
-  const bool korean = context_.catalogue.language() == Language::Korean;
+  const bool korean = context_.catalogue.language() == common::Language::Korean;
   context_.tray.setMainWindow(this);
   context_.tray.Create(nullptr, kMsgTrayCallback, "Quorvane", korean ? 128 : 129,
                        trayMenuId(korean, context_.isAdmin));

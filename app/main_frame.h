@@ -4,9 +4,9 @@
 // animation effect switch, Setting, Open, the management switch, About and Help; power
 // broadcasts are passed on to the main view.
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
+#include "common/template_table.h"
 #include "framework/frame_window.h"
 #include "platform/display_devices.h"
 #include "ui/effect_host.h"
@@ -27,8 +27,8 @@ class CMainFrame : public framework::FrameWindow {
 
   struct Context {
     framework::Application& app;
-    const MessageCatalogue& catalogue;
-    const DialogTemplateTable& templates;
+    const common::MessageCatalogue& catalogue;
+    const common::DialogTemplateTable& templates;
     ui::CSystemTray& tray;
     bool isAdmin;
     std::string programDir;  ///< where the help files are
@@ -42,7 +42,7 @@ class CMainFrame : public framework::FrameWindow {
   bool Create(int docResource);
 
   /// The options and view the commands work on; set once the view exists.
-  void attach(ProgramOptions* options, framework::Window* view, std::function<void(int pageKey)> switchPage) {
+  void attach(common::ProgramOptions* options, framework::Window* view, std::function<void(int pageKey)> switchPage) {
     options_ = options;
     view_ = view;
     switchPage_ = std::move(switchPage);
@@ -70,7 +70,7 @@ class CMainFrame : public framework::FrameWindow {
   void showHelp();
 
   Context context_;
-  ProgramOptions* options_ = nullptr;
+  common::ProgramOptions* options_ = nullptr;
   framework::Window* view_ = nullptr;
   std::function<void(int)> switchPage_;
   std::function<void()> onExclusiveSwitch_;

@@ -62,7 +62,7 @@ CQRV3App::CQRV3App(Application& app, ProgramPorts& ports)
 CQRV3App::~CQRV3App() { ExitInstance(); }
 
 bool CQRV3App::startedFromRunEntry(const std::string& commandLine) {
-  return commandLine.find(StartWithWindows::kAutostartFlag) != std::string::npos;
+  return commandLine.find(common::StartWithWindows::kAutostartFlag) != std::string::npos;
 }
 
 bool CQRV3App::takeInstanceMutex() {
@@ -97,7 +97,7 @@ bool CQRV3App::takeInstanceMutex() {
 
 std::optional<CommandAnswer> CQRV3App::askProgram(const std::vector<std::string>& words) {
   std::shared_ptr<CommandGate> gate = commandGate_;
-  return gate->ask(
+  std::optional<CommandAnswer> answer = gate->ask(
       [this, gate, words](CommandService::Reply reply) {
         app_.postCall([this, gate, words, reply] {
           // Queued before the shutdown closed the gate: the program is gone.
@@ -107,6 +107,9 @@ std::optional<CommandAnswer> CQRV3App::askProgram(const std::vector<std::string>
         });
       },
       kCommandAnswerMs);
+  // The shutdown ended the wait: that is what the asker is told.
+  if (!answer && gate->closed()) return CommandAnswer{kExitFailed, "quorvane: the program ended before it answered\n"};
+  return answer;
 }
 
 void CQRV3App::bringForward() {
@@ -123,9 +126,9 @@ StartResult CQRV3App::InitInstance() {
   if (!takeInstanceMutex()) return StartResult::secondInstance;
   if (isAdmin_) netconfig::WirelessService(ports_.services, ports_.clock).waitUntilSettled();
 
-  const Language language = languageForLocale(ports_.facts.localeId());
-  templates_ = std::make_unique<DialogTemplateTable>(language);
-  catalogue_ = std::make_unique<MessageCatalogue>(language, options_.disablePopup);
+  const common::Language language = common::languageForLocale(ports_.facts.localeId());
+  templates_ = std::make_unique<common::DialogTemplateTable>(language);
+  catalogue_ = std::make_unique<common::MessageCatalogue>(language, options_.disablePopup);
 
   const StartResult made = createMainWindows(language);
   if (made != StartResult::running) return made;
@@ -137,12 +140,12 @@ StartResult CQRV3App::InitInstance() {
   return StartResult::running;
 }
 
-StartResult CQRV3App::createMainWindows(Language language) {
+StartResult CQRV3App::createMainWindows(common::Language language) {
   tray_ = std::make_unique<ui::CSystemTray>(
       ui::CSystemTray::Context{app_, *catalogue_, options_, isAdmin_, ports_.facts.osMajorVersion()});
   frame_ = std::make_unique<CMainFrame>(CMainFrame::Context{app_, *catalogue_, *templates_, *tray_, isAdmin_,
                                                             ports_.programDir, effects_, ports_.displays});
-  if (!frame_->Create(language == Language::Korean ? 128 : 129)) return StartResult::failed;
+  if (!frame_->Create(language == common::Language::Korean ? 128 : 129)) return StartResult::failed;
   view_ = std::make_unique<ui::CQRV3View>(
       ui::CQRV3View::Context{app_, ports_, *catalogue_, *templates_, options_, driver_, adapters_, *tray_, isAdmin_,
                              startedFromRunEntry(ports_.commandLine)});
@@ -175,7 +178,7 @@ void CQRV3App::switchExclusiveMode() {
 bool CQRV3App::createPages() {
   const ui::PageSpec* specs[] = {&ui::kWirelessPage, &ui::kTcpIpPage, &ui::kSettingsPage, &ui::kNoDevicePage};
   const ui::ColourScheme& scheme = view_->scheme();
-  startWithWindows_ = std::make_unique<StartWithWindows>(ports_.registry, ports_.facts.programPath());
+  startWithWindows_ = std::make_unique<common::StartWithWindows>(ports_.registry, ports_.facts.programPath());
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (specs[i] == &ui::kNoDevicePage) {
       pages_[i] = std::make_unique<ui::NoDevicePage>(app_, *templates_, scheme, *catalogue_);

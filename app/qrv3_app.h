@@ -7,9 +7,9 @@
 
 #include "app/command_service.h"
 #include "app/main_frame.h"
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "app/program_ports.h"
-#include "app/template_table.h"
+#include "common/template_table.h"
 #include "driver/driver_channel.h"
 #include "netconfig/adapter_table.h"
 #include "platform/instance_channel.h"
@@ -60,13 +60,13 @@ class CQRV3App {
 
   // For tests and the runner.
   bool isAdmin() const { return isAdmin_; }
-  const MessageCatalogue* catalogue() const { return catalogue_.get(); }
+  const common::MessageCatalogue* catalogue() const { return catalogue_.get(); }
   CMainFrame* frame() const { return frame_.get(); }
   ui::CQRV3View* view() const { return view_.get(); }
   ui::CSystemTray* tray() const { return tray_.get(); }
   driver::DriverChannel& driver() { return driver_; }
   netconfig::AdapterTable& adapters() { return adapters_; }
-  ProgramOptions& options() { return options_; }
+  common::ProgramOptions& options() { return options_; }
   ui::Page* page(int key) const;
   /// Shows the page with `key` (101 main view) in the frame through the page switch.
   void switchToPage(int key);
@@ -80,7 +80,7 @@ class CQRV3App {
   bool takeInstanceMutex();
   /// The listener thread's wait for the answer to command `words`.
   std::optional<CommandAnswer> askProgram(const std::vector<std::string>& words);
-  StartResult createMainWindows(Language language);
+  StartResult createMainWindows(common::Language language);
   bool createPages();
   /// Shows the page with `key` through the page switch (the frame's commands).
   void showPage(int key);
@@ -95,9 +95,9 @@ class CQRV3App {
   framework::Application& app_;
   ProgramPorts& ports_;
   bool isAdmin_ = false;
-  ProgramOptions options_;
-  std::unique_ptr<MessageCatalogue> catalogue_;
-  std::unique_ptr<DialogTemplateTable> templates_;
+  common::ProgramOptions options_;
+  std::unique_ptr<common::MessageCatalogue> catalogue_;
+  std::unique_ptr<common::DialogTemplateTable> templates_;
   std::unique_ptr<platform::NamedMutex> instanceMutex_;
   std::unique_ptr<platform::InstanceListener> instanceListener_;
   /// Made with the main view; answers the command line on the user-interface thread.
@@ -112,7 +112,7 @@ class CQRV3App {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<ui::CQRV3View> view_;
   std::array<std::unique_ptr<ui::Page>, 4> pages_;
-  std::unique_ptr<StartWithWindows> startWithWindows_;
+  std::unique_ptr<common::StartWithWindows> startWithWindows_;
   profiles::ProfileRecord editorRecord_;
 };
 

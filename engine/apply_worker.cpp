@@ -290,7 +290,7 @@ void ApplyWorker::completeInner(ApplyRequest& request, uint32_t result) {
   if (a.wireless != 0) {
     if (!exclusiveMode()) {
       // Exclusive mode went off while the apply ran: the page says so, the entry stays.
-      const app::MessageCatalogue& texts = ports_.engine.catalogue();
+      const common::MessageCatalogue& texts = ports_.engine.catalogue();
       if (page != nullptr) page->showPageLines(texts.text(kMsgNotAvailable), texts.text(kMsgNotManaged));
       ports_.trace.add("apply", std::string("page lines: \"") + texts.text(kMsgNotAvailable) + "\", \"" +
                                     texts.text(kMsgNotManaged) + "\"" + (page == nullptr ? " (no page attached)" : ""));

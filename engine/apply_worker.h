@@ -23,7 +23,7 @@
 // reporting and waits for them within a bound; a worker left running holds the engine's
 // objects (Ports::keepAlive) until it ends.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "engine/engine_state.h"
 #include "engine/stop_wait.h"
 #include "netconfig/device_priority.h"
@@ -112,7 +112,7 @@ class ApplyWorker final : public driver::AdapterStatus {
     EngineState& engine;
     profiles::ProfileStore& store;
     netconfig::DevicePriority& priority;
-    app::ProgramOptions& options;
+    common::ProgramOptions& options;
     platform::Clock& clock;
     platform::Trace& trace;
     std::function<int(AdapterEntry&)> setNetwork;

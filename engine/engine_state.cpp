@@ -4,7 +4,7 @@
 
 namespace qrv::engine {
 
-EngineState::EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const app::MessageCatalogue& catalogue,
+EngineState::EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const common::MessageCatalogue& catalogue,
                          platform::Trace& trace)
     : runEvent(clock, true, false, "runEvent"),
       listRebuildEvent(clock, true, false, "listRebuildEvent"),

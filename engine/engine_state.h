@@ -11,7 +11,7 @@
 // one shown, is set through the page's own line setter, which hands the change to the
 // user-interface thread.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "driver/adapter_status.h"
 #include "netconfig/adapter_entry.h"
 #include "platform/clock.h"
@@ -47,7 +47,7 @@ class PageLines {
 class EngineState final : public driver::AdapterStatus {
  public:
   /// `clock`, `table`, `catalogue` and `trace` must outlive the state.
-  EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const app::MessageCatalogue& catalogue,
+  EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const common::MessageCatalogue& catalogue,
               platform::Trace& trace);
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
@@ -64,7 +64,7 @@ class EngineState final : public driver::AdapterStatus {
   void attachPage(PageLines* page) { page_.store(page); }
 
   netconfig::AdapterTable& adapters() { return table_; }
-  const app::MessageCatalogue& catalogue() const { return catalogue_; }
+  const common::MessageCatalogue& catalogue() const { return catalogue_; }
 
   // ---- Flags: single words, no lock.
   std::atomic<bool> isAdmin{false};
@@ -96,7 +96,7 @@ class EngineState final : public driver::AdapterStatus {
 
  private:
   netconfig::AdapterTable& table_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   platform::Trace& trace_;
   std::atomic<PageLines*> page_{nullptr};
 };

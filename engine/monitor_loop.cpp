@@ -4,6 +4,7 @@
 #include "driver/ndis_oids.h"
 #include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
+#include "platform/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace qrv::engine {
 
 namespace {
 constexpr uint32_t kMinuteMs = 60000;
+/// The short adapter name: read from the first 30 bytes of the name, at most 25 kept.
+constexpr size_t kShortNameSourceBytes = 30;
+constexpr size_t kShortNameBytes = 25;
 
 // Catalogue messages and notices.
 constexpr int kMsgNoProfile = 91;
@@ -60,16 +64,18 @@ std::string fillText(std::string_view pattern, std::initializer_list<std::string
 }  // namespace
 
 std::string shortAdapterName(std::string_view name) {
-  name = name.substr(0, 30);
-  size_t end = name.size();
+  // Both limits are bytes of UTF-8 text: a Korean description is cut before a character
+  // that does not fit whole, never inside it.
+  const std::string head = platform::cutUtf8(name, kShortNameSourceBytes);
+  size_t end = head.size();
   size_t spaces = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == ' ' && ++spaces == 2) {
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (head[i] == ' ' && ++spaces == 2) {
       end = i + 1;
       break;
     }
   }
-  return std::string(name.substr(0, std::min<size_t>(end, 25))) + "...";
+  return platform::cutUtf8(std::string_view(head).substr(0, end), kShortNameBytes) + "...";
 }
 
 MonitorLoop::MonitorLoop(Ports ports) : ports_(std::move(ports)), stopEvent_(ports_.clock, true, false, "monitorStop") {}
@@ -187,13 +193,13 @@ void MonitorLoop::connectedWireless(AdapterEntry& a, AdapterEntry* shown) {
   a.powerSaving = 0;
   const std::string ssid = a.ssid.get();
   if (a.constructAdhoc != 0 && ssid != a.constructedSsid.get()) a.constructAdhoc = 0;
-  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
+  withPage([&](MonitorPage& page) { page.showAdapterStatus(shown); });
   if (!exclusive()) {
     a.constructedSsid = ssid;
     if (ports_.options.ipSupportMode.load() != 0) post(monitor_message::kIpSupport, &a);
     return;
   }
-  if (ports_.store != nullptr && ports_.store->isOffProfile(a)) {
+  if (ports_.store != nullptr && movedByAnotherClient(a)) {
     takeOver(a);
     ports_.store->markers().clearBoth();
     trace("monitor.marker", "both markers cleared: another client moved adapter " + std::to_string(indexOf(&a)));
@@ -223,7 +229,7 @@ void MonitorLoop::connectedWired(AdapterEntry& a) {
 }
 
 void MonitorLoop::disconnected(AdapterEntry& a, AdapterEntry* shown) {
-  if (MonitorPage* page = this->page()) page->showAdapterStatus(shown);
+  withPage([&](MonitorPage& page) { page.showAdapterStatus(shown); });
   std::string notice;
   if (a.wireless != 0) {
     a.lostTick = ports_.clock.tickCount();
@@ -241,6 +247,17 @@ void MonitorLoop::disconnected(AdapterEntry& a, AdapterEntry* shown) {
     trace("monitor", "adapter " + std::to_string(indexOf(&a)) + " lost its medium during TCP/IP: step cancelled");
   }
   post(monitor_message::kWarningNotice, &a, notice);
+}
+
+// While an apply of the program's own runs on `a`, the network `a` should be on is that
+// apply's profile (`lastAppliedName`, set when it started). The markers say nothing about
+// it then: the failed automatic apply that handed over to the next candidate has just
+// demoted the active marker, and the off-profile test would compare the next
+// candidate's network with the candidate that failed.
+bool MonitorLoop::movedByAnotherClient(const AdapterEntry& a) const {
+  const std::string applied = a.lastAppliedName.get();
+  if (a.applying != 0 && !applied.empty()) return !ports_.store->ssidMatches(a.ssid.get(), applied);
+  return ports_.store->isOffProfile(a);
 }
 
 void MonitorLoop::takeOver(AdapterEntry& a) {
@@ -270,10 +287,10 @@ void MonitorLoop::addressStep(AdapterEntry* shown) {
   if (shown != nullptr && table.indexOf(shown) >= 0) {
     table.refreshAdapterQuick(*shown);
     table.readIpInfo(*shown);
-    if (MonitorPage* page = this->page()) {
-      page->showAdapterStatus(shown);
-      page->showIpLine(shown);
-    }
+    withPage([&](MonitorPage& page) {
+      page.showAdapterStatus(shown);
+      page.showIpLine(shown);
+    });
     if (shown->applying == 0 && shown->wireless == 0) {
       shown->profileName = "";
       send(monitor_message::kRebuildList);
@@ -327,7 +344,7 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
   if (&a == shown && exclusive() && !ports_.engine.listRebuildEvent.isSet() && a.applying == 0) {
     if (ports_.engine.rssiPollCounter.fetch_add(1) + 1 >= kSignalRefreshPolls) {
       ports_.engine.rssiPollCounter = 0;
-      if (MonitorPage* page = this->page()) page->refreshSignalColumn();
+      withPage([](MonitorPage& page) { page.refreshSignalColumn(); });
     }
   }
   const std::string name = shortAdapterName(a.description.get());
@@ -336,7 +353,7 @@ void MonitorLoop::pollWireless(AdapterEntry& a, AdapterEntry* shown, AdapterEntr
       int32_t v = 0;
       std::memcpy(&v, rssi->data(), 4);
       a.rssi = v;
-      if (MonitorPage* page = this->page()) page->drawSignal(v, &a == shown, &a == tray);
+      withPage([&](MonitorPage& page) { page.drawSignal(v, &a == shown, &a == tray); });
     }
     if (&a == tray) {
       const std::string profile = a.profileInEffect != 0 ? a.profileName.get() : text(kMsgNotAvailable);
@@ -449,7 +466,7 @@ void MonitorLoop::linkSpeedStep(AdapterEntry& a, AdapterEntry* shown) {
   std::memcpy(&v, speed->data(), 4);
   if (v / 100 == a.linkSpeed) return;
   a.linkSpeed = v / 100;
-  if (MonitorPage* page = this->page(); page != nullptr && &a == shown) page->showLinkSpeed(shown);
+  if (&a == shown) withPage([&](MonitorPage& page) { page.showLinkSpeed(shown); });
 }
 
 // ---- User-interface thread

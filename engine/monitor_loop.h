@@ -20,9 +20,10 @@
 // alive through shared ownership.
 
 #include "engine/power_saving.h"
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "driver/driver_channel.h"
 #include "engine/apply_worker.h"
+#include "engine/call_gate.h"
 #include "engine/engine_state.h"
 #include "engine/stop_wait.h"
 #include "platform/clock.h"
@@ -70,12 +71,13 @@ inline constexpr uint32_t kResumeBackdateMs = 175000;
 
 // The retry schedule (retryIndex, retryWaitMs) is power saving's: engine/power_saving.h.
 /// The tray's short form of an adapter name: up to and including its second space, at
-/// most 25 characters (of the first 30), followed by "...".
+/// most 25 bytes (of the first 30), followed by "..."; a cut never splits a character.
 std::string shortAdapterName(std::string_view name);
 
 /// The main page's parts the monitor keeps current for the adapter shown. The page
 /// implements it; the calls come from the monitor thread (the page hands them to the
-/// user-interface thread).
+/// user-interface thread). Each call passes the view's gate (Ports::viewGate), so the
+/// page's owner knows when the last one has come out.
 class MonitorPage {
  public:
   virtual ~MonitorPage() = default;
@@ -93,7 +95,7 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   /// What the loop uses; everything referenced must outlive the loop's thread.
   struct Ports {
     EngineState& engine;
-    app::ProgramOptions& options;
+    common::ProgramOptions& options;
     driver::DriverChannel& driver;
     platform::IpHelper& ipHelper;
     platform::Clock& clock;
@@ -116,6 +118,10 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
     /// What the monitor thread holds while it runs besides the loop itself
     /// (engine/engine_objects.h); may be empty.
     std::weak_ptr<const void> keepAlive;
+    /// The gate the calls into the view pass (engine/call_gate.h): the page's calls pass
+    /// it too, so that once the view has closed it and found it idle no page call is under
+    /// way or still to come. Never null; without a view a gate of the loop's own.
+    std::shared_ptr<CallGate> viewGate = std::make_shared<CallGate>();
   };
 
   explicit MonitorLoop(Ports ports);
@@ -140,7 +146,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void setExclusiveMode();
   /// The page's Disconnect button for wireless adapter `a`.
   void disconnectButton(AdapterEntry& a);
-  /// Attaches the main page (null detaches). Any thread.
+  /// Attaches the main page (null detaches). Any thread. A page call already under way
+  /// when the page is detached goes on; the view's gate tells when it has come out.
   void attachPage(MonitorPage* page) { page_.store(page); }
 
  private:
@@ -152,6 +159,8 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
   void connectedWireless(AdapterEntry& a, AdapterEntry* shown);
   void connectedWired(AdapterEntry& a);
   void disconnected(AdapterEntry& a, AdapterEntry* shown);
+  /// Whether a connect of wireless `a` is another client's doing (it is off its profile).
+  bool movedByAnotherClient(const AdapterEntry& a) const;
   void takeOver(AdapterEntry& a);
   void addressStep(AdapterEntry* shown);
   void requestAddressChange();
@@ -193,7 +202,13 @@ class MonitorLoop : public std::enable_shared_from_this<MonitorLoop> {
     if (ports_.post) ports_.post(offset, a, std::move(text));
   }
 
-  MonitorPage* page() const { return page_.load(); }
+  /// Runs `call` on the attached page, if any, inside the view's gate.
+  template <class Call>
+  void withPage(Call&& call) const {
+    ports_.viewGate->pass([&] {
+      if (MonitorPage* page = page_.load()) call(*page);
+    });
+  }
 
   Ports ports_;
   std::atomic<MonitorPage*> page_{nullptr};

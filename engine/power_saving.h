@@ -18,7 +18,7 @@
 //
 // Threads: `check` on the user-interface thread; the schedule functions anywhere.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "engine/engine_state.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -77,7 +77,7 @@ class PowerSaving {
   /// What power saving uses; everything referenced must outlive it.
   struct Ports {
     EngineState& engine;
-    app::ProgramOptions& options;
+    common::ProgramOptions& options;
     platform::Clock& clock;
     platform::Trace& trace;
     /// WirelessControl::releaseRadio; null fails.

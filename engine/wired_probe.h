@@ -25,7 +25,7 @@
 // Trace channel `probe`: candidates tried, frames sent (one line per candidate with the
 // count), answers heard, frames from other hosts, the end of each probe and check.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "driver/driver_channel.h"
 #include "engine/arp_frame.h"
 #include "engine/engine_state.h"
@@ -91,7 +91,7 @@ class WiredProbe {
     EngineState& engine;
     platform::Registry& registry;
     driver::DriverChannel& driver;
-    app::ProgramOptions& options;
+    common::ProgramOptions& options;
     platform::Clock& clock;
     platform::Trace& trace;
     /// Starts applying profile `name` to the adapter in mode 1 (ApplyWorker::start).

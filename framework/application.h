@@ -82,6 +82,9 @@ class Application : private LoopDispatcher {
   auto call(F&& f) -> decltype(f());
   /// Queues `f` for the user-interface thread without waiting.
   void postCall(std::function<void()> f);
+  /// How many messages and calls were ever queued for the user-interface thread (from
+  /// any thread): what wakes it besides its timers and the window system.
+  uint64_t queuedCount() const { return queue_.putCount(); }
 
   // ---- Messages (any thread)
 

@@ -36,7 +36,10 @@ Rect DialogUnits::toPixels(int x, int y, int width, int height) const {
 }
 
 DialogUnits DialogUnits::ofFont(const QFont& font) {
-  const QFontMetrics m(font);
+  // Measured in the face the layout goes by, which need not be the one the texts are drawn in.
+  QFont measured(font);
+  measured.setFamily(QString::fromStdString(FontFaces::layoutFace(font.family().toStdString())));
+  const QFontMetrics m(measured);
   const int cx = m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   return DialogUnits{(cx / 26 + 1) / 2, m.height()};
 }

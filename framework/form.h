@@ -26,7 +26,8 @@ struct DialogUnits {
   int baseY = 0;
   /// A template rectangle in pixels.
   Rect toPixels(int x, int y, int width, int height) const;
-  /// Dialog base units of the template font (points at 96 dots per inch, the face resolved).
+  /// Dialog base units of the template font (points at 96 dots per inch, the face resolved),
+  /// measured in the face that sizes layouts for it (FontFaces::layoutFace).
   static DialogUnits ofFont(const QFont& font);
 };
 

@@ -13,6 +13,7 @@ void MessageQueue::put(QueueItem item) {
     // the clock-driven loop would spin on it without ever letting time move.
     std::lock_guard lk(mutex_);
     items_.push_back(std::move(item));
+    ++putCount_;
     ready_.set();
     hook = wakeHook_;
   }
@@ -57,6 +58,11 @@ size_t MessageQueue::size() const {
 bool MessageQueue::pending() const {
   std::lock_guard lk(mutex_);
   return !items_.empty();
+}
+
+uint64_t MessageQueue::putCount() const {
+  std::lock_guard lk(mutex_);
+  return putCount_;
 }
 
 void MessageQueue::setWakeHook(std::function<void()> hook) {

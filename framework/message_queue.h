@@ -6,6 +6,7 @@
 #include "framework/messages.h"
 #include "platform/sync.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ class MessageQueue {
   size_t size() const;
   /// True when items wait.
   bool pending() const;
+  /// How many items were ever put: each one is a turn of the user-interface thread.
+  uint64_t putCount() const;
 
   /// Set while items wait; the clock-driven loop waits on it.
   platform::Event& readyEvent() { return ready_; }
@@ -56,6 +59,7 @@ class MessageQueue {
   platform::Clock& clock_;
   mutable std::mutex mutex_;
   std::deque<QueueItem> items_;
+  uint64_t putCount_ = 0;
   platform::Event ready_;
   std::function<void()> wakeHook_;
 };

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -17,11 +18,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace qrv::platform {
 
 namespace {
 constexpr int kSendTimeoutMs = 1000;
+// Connections waiting to be accepted; the acceptor takes them at once, a place or not.
+constexpr int kBacklog = 16;
 constexpr size_t kHashBytes = 10;  // 20 hex digits
 constexpr size_t kMaxPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
@@ -149,7 +153,7 @@ std::unique_ptr<InstanceListener> InstanceListener::start(const std::string& mac
   const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::umask(old);
   int pipeFds[2];
-  if (!bound || listen(fd, 4) != 0 || pipe2(pipeFds, O_CLOEXEC) != 0) {
+  if (!bound || listen(fd, kBacklog) != 0 || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
     if (why) *why = "cannot listen on " + path + ": " + std::strerror(errno);
     ::close(fd);
     return nullptr;
@@ -166,37 +170,119 @@ InstanceListener::InstanceListener(int listenFd, int wakeRead, int wakeWrite, st
 }
 
 InstanceListener::~InstanceListener() {
-  const char stop = 'x';
-  [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &stop, 1);
+  {
+    // Every connection's reads end at once. A thread inside the command handler returns
+    // when the owner has ended that wait, and its answer still goes out, within the
+    // write bound, so the asker learns how its command ended.
+    std::lock_guard<std::mutex> g(lock_);
+    stopping_ = true;
+    for (Connection& c : connections_) {
+      if (c.fd >= 0) ::shutdown(c.fd, SHUT_RD);
+    }
+  }
+  wake();
   if (thread_.joinable()) thread_.join();
+  // The acceptor has ended: nobody adds to the list any more.
+  for (Connection& c : connections_) {
+    if (c.thread.joinable()) c.thread.join();
+  }
   ::close(listenFd_);
   ::close(wakeRead_);
   ::close(wakeWrite_);
   ::unlink(path_.c_str());
 }
 
+// One thread per connection, at most kMaxConnections of them, rather than one thread
+// polling every connection: the command handler answers by waiting (for the program's
+// interface thread, an apply up to its result), and a poll loop would need it to answer
+// later instead. The acceptor itself only accepts, and joins the threads that ended.
 void InstanceListener::run() {
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents & POLLIN) {
-      const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client >= 0) {
-        serve(client);
-        ::close(client);
+    if (fds[1].revents != 0) {
+      char drain[64];
+      while (::read(wakeRead_, drain, sizeof drain) > 0) {
       }
+      if (stopping()) return;
+      reapEnded();
     }
+    if (fds[0].revents & POLLIN) acceptOne();
   }
 }
 
+void InstanceListener::acceptOne() {
+  const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0) return;
+  // Checked before it takes a place: another user's peer costs us no thread.
+  if (!peerIsUs(client)) {
+    ::close(client);
+    return;
+  }
+  reapEnded();
+  std::lock_guard<std::mutex> g(lock_);
+  const auto inFlight = std::count_if(connections_.begin(), connections_.end(), [](const Connection& c) { return !c.done; });
+  if (stopping_ || static_cast<size_t>(inFlight) >= kMaxConnections) {
+    ::close(client);  // the asker sees no answer at once rather than waiting behind the others
+    return;
+  }
+  // A peer that takes no bytes of its answer for this long is dropped.
+  const timeval bound{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
+  ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  Connection& c = connections_.emplace_back();
+  c.fd = client;
+  try {
+    c.thread = std::thread([this, connection = &c] { serveConnection(connection); });
+  } catch (const std::system_error&) {
+    ::close(client);  // no thread to be had: the asker sees no answer
+    connections_.pop_back();
+  }
+}
+
+void InstanceListener::reapEnded() {
+  std::list<Connection> ended;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      auto next = std::next(it);
+      if (it->done) ended.splice(ended.end(), connections_, it);
+      it = next;
+    }
+  }
+  for (Connection& c : ended) c.thread.join();
+}
+
+void InstanceListener::serveConnection(Connection* connection) {
+  serve(connection->fd);
+  {
+    // Closed under the lock, so the destructor never shuts down a number reused since;
+    // marked done first, so a peer that sees its connection closed finds the place free.
+    std::lock_guard<std::mutex> g(lock_);
+    connection->done = true;
+    ::close(connection->fd);
+    connection->fd = -1;
+  }
+  wake();
+}
+
+bool InstanceListener::stopping() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return stopping_;
+}
+
+void InstanceListener::wake() {
+  const char byte = 'w';
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &byte, 1);
+}
+
 void InstanceListener::serve(int fd) {
-  if (!peerIsUs(fd)) return;
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, kSendTimeoutMs) <= 0) return;
   char c = 0;
   if (::read(fd, &c, 1) != 1) return;
   if (c == static_cast<char>(Request::bringForward)) {
+    if (stopping()) return;  // nothing is handed to an owner that is ending
     onRequest_(Request::bringForward);
     sendByte(fd, 'k');  // the asker may have given up and gone: that is no signal for us
   } else if (c == static_cast<char>(Request::command) && commands_.answer && commands_.rules.length) {

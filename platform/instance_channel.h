@@ -10,11 +10,17 @@
 // followed by one command frame, answered with one frame. The frame's layout is the
 // caller's (a FrameRules says how long a frame is from its first bytes); the channel
 // only bounds its size and the time it may take to arrive.
+//
+// Connections are served side by side, up to kMaxConnections at once: a command that
+// waits long for its answer (an apply) holds only its own connection, and a second
+// start or another command is answered meanwhile.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,23 +45,29 @@ class InstanceListener {
   /// What a request asks for.
   enum class Request : char { bringForward = 'F', command = 'C' };
 
+  /// Connections in flight at most; one more is closed unread until one of them ends.
+  static constexpr size_t kMaxConnections = 8;
+
   /// The command half of the socket; without it a 'C' request is dropped.
   struct Commands {
     FrameRules rules;
-    /// Answers a whole request frame with the answer's frame. Runs on the listener's
-    /// thread and may wait there, within its own bound, for the program's answer; the
-    /// listener serves the next connection after it.
+    /// Answers a whole request frame with the answer's frame. Runs on the thread of
+    /// the request's connection, several at once, and may wait there, within its own
+    /// bound, for the program's answer; the other connections are served meanwhile.
+    /// The listener's destruction waits for it: the owner ends its waits first.
     std::function<std::string(const std::string& request)> answer;
   };
 
   /// Listens for `name` in `machineDir` (the caller holds the named mutex `name`).
-  /// `onRequest` runs on the listener's own thread, which is not registered with any
-  /// clock: it must only post work on (signal, post a window message) and return.
-  /// Null, with `why` set, when the socket cannot be made.
+  /// `onRequest` runs on a thread of the listener's, which is not registered with any
+  /// clock, and maybe on several at once: it must only post work on (signal, post a
+  /// window message) and return. Null, with `why` set, when the socket cannot be made.
   static std::unique_ptr<InstanceListener> start(const std::string& machineDir, std::string_view name,
                                                  std::function<void(Request)> onRequest,
                                                  std::string* why = nullptr, Commands commands = {});
-  /// Stops listening and removes the socket.
+  /// Stops listening, ends every connection in flight (a request not yet read is
+  /// dropped; an answer being written goes out within the write bound of one second
+  /// without progress) and waits for their threads, then removes the socket.
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;
@@ -78,18 +90,36 @@ class InstanceListener {
   static std::string socketPath(const std::string& machineDir, std::string_view name, std::string* why = nullptr);
 
  private:
+  /// One accepted connection and the thread that serves it.
+  struct Connection {
+    int fd = -1;        ///< -1 once the thread closed it
+    bool done = false;  ///< the thread has ended its work; it is joined next
+    std::thread thread;
+  };
+
   InstanceListener(int listenFd, int wakeRead, int wakeWrite, std::string path,
                    std::function<void(Request)> onRequest, Commands commands);
   void run();
+  /// Takes one waiting connection and starts its thread, or closes it when the peer is
+  /// another user's or the connections in flight are at the cap.
+  void acceptOne();
+  /// Joins the threads of connections that ended and forgets them.
+  void reapEnded();
+  void serveConnection(Connection* connection);
   void serve(int fd);
+  bool stopping() const;
+  void wake();
 
   int listenFd_;
-  int wakeRead_;
+  int wakeRead_;   ///< the acceptor's wake-up: a connection ended, or the listener stops
   int wakeWrite_;
   std::string path_;
   std::function<void(Request)> onRequest_;
   Commands commands_;
-  std::thread thread_;
+  mutable std::mutex lock_;  ///< guards connections_' fds and done marks, and stopping_
+  std::list<Connection> connections_;
+  bool stopping_ = false;
+  std::thread thread_;  ///< the acceptor
 };
 
 }  // namespace qrv::platform

@@ -218,15 +218,16 @@ void ProfileList::showLines(AdapterEntry& a) {
     }
     return;
   }
-  if (a.connected == 0) {
-    page_->showListLines(text(kMsgUnplugged), text(kMsgPlugIn));
-  } else if (ports_.probeRunning.load()) {
-    page_->showListLines(text(kMsgWaitProcessing), text(kMsgAnalyzing));
-  } else if (!name.empty()) {
-    page_->showListLines(name, a.statusText.get());
-  } else {
-    page_->showListLines(text(kMsgNoProfile), text(kMsgWaiting));
-  }
+  const WiredLines lines = wiredPageLines(a, ports_.probeRunning.load(), ports_.text);
+  page_->showListLines(lines.profile, lines.status);
+}
+
+WiredLines wiredPageLines(const AdapterEntry& a, bool probing, const std::function<std::string(int)>& text) {
+  const auto says = [&text](int n) { return text ? text(n) : std::string(); };
+  if (a.connected == 0) return {says(kMsgUnplugged), says(kMsgPlugIn), false};
+  if (probing) return {says(kMsgWaitProcessing), says(kMsgAnalyzing), false};
+  if (!a.profileName.empty()) return {a.profileName.get(), a.statusText.get(), true};
+  return {says(kMsgNoProfile), says(kMsgWaiting), false};
 }
 
 // ---- Moves

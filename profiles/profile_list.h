@@ -91,6 +91,17 @@ struct RowButtons {
 /// The profile editor's two first pages.
 enum class EditorPage { wireless, tcpip };
 
+/// The profile and status lines the main page shows for wired adapter `a` when its
+/// list is loaded: the profile in effect and the adapter's status text, or what stands
+/// in for them while the cable is out, the probe runs (`probing`) or no profile is in
+/// effect. `text` gives the catalogue's texts.
+struct WiredLines {
+  std::string profile;
+  std::string status;
+  bool named = false;  ///< the profile line names the profile in effect
+};
+WiredLines wiredPageLines(const AdapterEntry& a, bool probing, const std::function<std::string(int)>& text);
+
 /// The main page as the list's operations use it. The page implements it.
 class ProfileListPage {
  public:

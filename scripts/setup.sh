@@ -15,7 +15,7 @@ packages=(
   libfreetype-dev libx11-dev libxrandr-dev libpng-dev
   xvfb xauth x11-utils icewm
   python3
-  fonts-nanum fonts-dejavu-core
+  fonts-nanum fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

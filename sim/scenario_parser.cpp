@@ -5,6 +5,10 @@
 #include "sim/toml_guard.h"
 #include "sim/toml_fields.h"
 
+#include <optional>
+#include <string_view>
+#include <utility>
+
 namespace qrv::sim {
 
 namespace {
@@ -265,6 +269,46 @@ void readTop(TomlFields& top, Scenario& s) {
   top.finish();
 }
 
+// What a scenario adds to its base: a table is merged key by key, an array of tables
+// (networks, adapters, timeline entries, stored profiles) gets the scenario's tables
+// after the base's, and any other value of the scenario replaces the base's.
+void mergeInto(toml::table& base, toml::table&& over) {
+  // Moved, not copied: a copied node forgets the file and line it came from.
+  for (auto&& [key, value] : over) {
+    toml::node* mine = base.get(key);
+    if (mine != nullptr && mine->is_table() && value.is_table()) {
+      mergeInto(*mine->as_table(), std::move(*value.as_table()));
+    } else if (mine != nullptr && mine->is_array_of_tables() && value.is_array_of_tables()) {
+      for (toml::node& t : *value.as_array()) mine->as_array()->push_back(std::move(*t.as_table()));
+    } else {
+      value.visit([&](auto&& v) { base.insert_or_assign(key, std::move(v)); });
+    }
+  }
+}
+
+// `base = "default"` starts a scenario from the built-in notebook, so a scenario that
+// only adds to it (a timeline of user actions, say) need not copy it. The built-in
+// notebook is the only base: a scenario never makes the program open another file.
+// On success `root` becomes the base with the scenario merged in.
+bool fromBase(const toml::node& base, toml::table& root, ParseErrors& errors) {
+  const std::optional<std::string_view> name = base.value<std::string_view>();
+  if (!name || *name != "default") {
+    errors.fail(base, "base", "expected \"default\" (the built-in notebook is the only base)");
+    return false;
+  }
+  toml::table merged;
+  try {
+    merged = toml::parse(defaultScenarioText(), std::string("default.toml"));
+  } catch (const toml::parse_error& e) {
+    errors.first = "default.toml:" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    return false;
+  }
+  root.erase("base");
+  mergeInto(merged, std::move(root));
+  root = std::move(merged);
+  return true;
+}
+
 }  // namespace
 
 bool ScenarioParser::parse(std::string_view text, const std::string& sourceName, Scenario& out,
@@ -285,6 +329,12 @@ bool ScenarioParser::parse(std::string_view text, const std::string& sourceName,
     error = sourceName + ":" + std::to_string(e.source().begin.line) + ": " +
             std::string(e.description());
     return false;
+  }
+  if (const toml::node* base = root.get("base")) {
+    if (!fromBase(*base, root, errors)) {
+      error = errors.first;
+      return false;
+    }
   }
   TomlFields top(root, "", errors);
   readTop(top, out);

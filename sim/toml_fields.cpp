@@ -6,10 +6,11 @@
 
 namespace qrv::sim {
 
-void ParseErrors::fail(uint32_t line, const std::string& path, const std::string& what) {
-  if (every) all.push_back(Problem{line, path, what});
+void ParseErrors::fail(const toml::node& node, const std::string& path, const std::string& what) {
+  if (every) all.push_back(Problem{lineOf(node), path, what});
   if (failed()) return;
-  first = source + ":" + std::to_string(line) + ": key '" + path + "': " + what;
+  const std::string& file = node.source().path ? *node.source().path : source;
+  first = file + ":" + std::to_string(lineOf(node)) + ": key '" + path + "': " + what;
 }
 
 uint32_t lineOf(const toml::node& node) { return static_cast<uint32_t>(node.source().begin.line); }
@@ -27,7 +28,8 @@ uint32_t TomlFields::lineOfKey(const char* key) const {
 }
 
 void TomlFields::fail(const char* key, const std::string& what) {
-  errors_.fail(lineOfKey(key), keyPath(key), what);
+  const toml::node* n = table_.get(key);
+  errors_.fail(n != nullptr ? *n : static_cast<const toml::node&>(table_), keyPath(key), what);
 }
 
 void TomlFields::refuse(const char* key, const std::string& what) {
@@ -237,7 +239,7 @@ void TomlFields::finish() {
   for (const auto& [k, v] : table_) {
     if (errors_.stop()) return;
     const std::string name(k.str());
-    if (read_.count(name) == 0) errors_.fail(lineOf(v), keyPath(name), "unknown key");
+    if (read_.count(name) == 0) errors_.fail(v, keyPath(name), "unknown key");
   }
 }
 

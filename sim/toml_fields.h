@@ -29,7 +29,9 @@ struct ParseErrors {
   bool failed() const { return !first.empty(); }
   /// Whether reading stops here: at the first error unless every error is wanted.
   bool stop() const { return !every && failed(); }
-  void fail(uint32_t line, const std::string& path, const std::string& what);
+  /// The message names the file `node` came from (a scenario's base contributes nodes
+  /// of its own file), else `source`.
+  void fail(const toml::node& node, const std::string& path, const std::string& what);
 };
 
 /// The line a node starts on (0 when unknown).

@@ -6,8 +6,8 @@
 // open. Closing the box (its button, Escape, the window's close) stops the animation
 // first.
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "framework/form.h"
 #include "platform/display_devices.h"
 #include "ui/colour_scheme.h"
@@ -24,10 +24,10 @@ class CAboutDlg : public framework::Dialog {
   /// `effects` is the program's one effect host; `displays` tells which graphics
   /// adapter the machine has (some are too slow for the hardware path); `scheme` gives
   /// the panel and label colours. All must outlive the box.
-  CAboutDlg(framework::Application& app, const app::DialogTemplateTable& templates,
-            const app::MessageCatalogue& catalogue, EffectHost& effects, platform::DisplayDevices& displays,
+  CAboutDlg(framework::Application& app, const common::DialogTemplateTable& templates,
+            const common::MessageCatalogue& catalogue, EffectHost& effects, platform::DisplayDevices& displays,
             const ColourScheme& scheme)
-      : Dialog(app, templates[app::TemplateSlot::about]),
+      : Dialog(app, templates[common::TemplateSlot::about]),
         catalogue_(catalogue),
         effects_(effects),
         displays_(displays),
@@ -56,7 +56,7 @@ class CAboutDlg : public framework::Dialog {
   /// handled meanwhile.
   void stopEffect();
 
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   EffectHost& effects_;
   platform::DisplayDevices& displays_;
   const ColourScheme& scheme_;

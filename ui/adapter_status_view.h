@@ -8,8 +8,8 @@
 //
 // Threads: user-interface thread only (the page's controls belong to it).
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "engine/engine_state.h"
 #include "netconfig/adapter_entry.h"
 
@@ -125,8 +125,8 @@ class AdapterStatusView {
   static constexpr int kChannelRereads = 2;
 
   struct Ports {
-    const app::MessageCatalogue& catalogue;
-    app::ProgramOptions& options;
+    const common::MessageCatalogue& catalogue;
+    common::ProgramOptions& options;
     engine::EngineState& engine;
     StatusSurface& surface;
     /// AdapterTable::readIpInfo.

@@ -23,7 +23,7 @@ QWidget* AnimatedStatic::makeWidget(QWidget* parent) {
 void AnimatedStatic::setFont(int size, Rgb accent, int weight) {
   onUi([&] {
     if (!initialised_) buffer_ = platform::cutUtf8(title(), kTextLimit);
-    const bool korean = catalogue_.language() == app::Language::Korean;
+    const bool korean = catalogue_.language() == common::Language::Korean;
     font_ = framework::FontChoice{catalogue_.text(kFaceText), korean ? size : size + 2, weight, false};
     accent_ = accent;
     setText(buffer_);

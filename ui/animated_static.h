@@ -5,7 +5,7 @@
 // A control too small for its text grows to the right and downwards, never back. It
 // paints itself with the scheme it was given, which outlives it.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "framework/control.h"
 #include "ui/colour_scheme.h"
 
@@ -23,7 +23,7 @@ class AnimatedStatic : public framework::StaticText {
   static constexpr size_t kTextLimit = 255;
 
   /// `scheme` and `catalogue` outlive the control.
-  AnimatedStatic(framework::Application& app, const ColourScheme& scheme, const app::MessageCatalogue& catalogue)
+  AnimatedStatic(framework::Application& app, const ColourScheme& scheme, const common::MessageCatalogue& catalogue)
       : StaticText(app), scheme_(scheme), catalogue_(catalogue) {}
 
   /// Sets the font (`size` pixels, 2 more outside Korean; `weight`; the interface face)
@@ -68,7 +68,7 @@ class AnimatedStatic : public framework::StaticText {
   void startSlide();
 
   const ColourScheme& scheme_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   framework::FontChoice font_;
   Rgb accent_;
   std::string buffer_;

@@ -5,7 +5,7 @@
 // closes when the work is done; the user cannot close it before. Painted on the framed
 // background of the current scheme.
 
-#include "app/template_table.h"
+#include "common/template_table.h"
 #include "framework/form.h"
 #include "profiles/profile_conversion.h"
 #include "ui/colour_scheme.h"
@@ -26,9 +26,9 @@ class ConversionProgress : public framework::Dialog, public profiles::Conversion
   using Work = std::function<void(profiles::ConversionProgressView&)>;
 
   /// `scheme` outlives the window.
-  ConversionProgress(framework::Application& app, const app::DialogTemplateTable& templates,
+  ConversionProgress(framework::Application& app, const common::DialogTemplateTable& templates,
                      const ColourScheme& scheme, Work work)
-      : Dialog(app, templates[app::TemplateSlot::conversionProgress]), scheme_(scheme), work_(std::move(work)) {}
+      : Dialog(app, templates[common::TemplateSlot::conversionProgress]), scheme_(scheme), work_(std::move(work)) {}
 
   /// Shows the window modally over `owner`, runs the work in it and returns once it
   /// closed; false when the window could not be made (the work has not run).

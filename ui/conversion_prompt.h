@@ -5,8 +5,8 @@
 // No. Either answer keeps whether the box was ticked. Painted on the framed background
 // of the current scheme.
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "framework/form.h"
 #include "profiles/profile_conversion.h"
 #include "ui/colour_scheme.h"
@@ -28,9 +28,9 @@ class ConversionPrompt : public framework::Dialog {
   static constexpr int kNeverAskId = 1073;
 
   /// `scheme` and `catalogue` outlive the dialog.
-  ConversionPrompt(framework::Application& app, const app::DialogTemplateTable& templates, const ColourScheme& scheme,
-                   const app::MessageCatalogue& catalogue)
-      : Dialog(app, templates[app::TemplateSlot::conversionPrompt]), scheme_(scheme), catalogue_(catalogue) {}
+  ConversionPrompt(framework::Application& app, const common::DialogTemplateTable& templates, const ColourScheme& scheme,
+                   const common::MessageCatalogue& catalogue)
+      : Dialog(app, templates[common::TemplateSlot::conversionPrompt]), scheme_(scheme), catalogue_(catalogue) {}
 
   /// Shows the prompt modally over `owner` and returns the answer (No when it could not
   /// be shown).
@@ -54,7 +54,7 @@ class ConversionPrompt : public framework::Dialog {
   void keepNeverAsk();
 
   const ColourScheme& scheme_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   QImage background_;
   bool neverAsk_ = false;
 };

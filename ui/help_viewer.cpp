@@ -18,7 +18,7 @@ constexpr int kMsgHelpTitle = 109;
 constexpr int kMsgHelpFile = 110;
 }  // namespace
 
-std::string HelpViewer::helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programDir) {
+std::string HelpViewer::helpFilePath(const common::MessageCatalogue& catalogue, const std::string& programDir) {
   const std::string dir = programDir.empty() ? "." : programDir;
   // Message 110 is "%s\QRV_Eng.chm": the name after the separator, in the program's folder.
   std::string pattern = catalogue.text(kMsgHelpFile);
@@ -27,7 +27,7 @@ std::string HelpViewer::helpFilePath(const app::MessageCatalogue& catalogue, con
   return dir + "/" + name;
 }
 
-bool HelpViewer::open(Application& app, const app::MessageCatalogue& catalogue, const std::string& helpFile) {
+bool HelpViewer::open(Application& app, const common::MessageCatalogue& catalogue, const std::string& helpFile) {
   const std::string title = catalogue.text(kMsgHelpTitle);
   if (Window* open = app.findWindow(kClassName, title)) {
     open->show(ShowCommand::Restore);

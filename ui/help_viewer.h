@@ -3,7 +3,7 @@
 // shows the program's help file ("QRV_Eng.chm" or "QRV_Kor.chm" in the program's
 // directory). Opening it again restores the open one.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "framework/window.h"
 
 #include <string>
@@ -16,12 +16,12 @@ class HelpViewer : public framework::Window {
 
   /// Brings an open viewer forward, else opens `helpFile`; false when the file is missing
   /// (the caller then says message 111). The viewer deletes itself when closed.
-  static bool open(framework::Application& app, const app::MessageCatalogue& catalogue,
+  static bool open(framework::Application& app, const common::MessageCatalogue& catalogue,
                    const std::string& helpFile);
 
   /// The help file's path: message 110 with the program's folder `programDir`, the
   /// separator written as this system's.
-  static std::string helpFilePath(const app::MessageCatalogue& catalogue, const std::string& programDir);
+  static std::string helpFilePath(const common::MessageCatalogue& catalogue, const std::string& programDir);
 
  protected:
   QWidget* makeWidget(QWidget* parent) override;

@@ -5,7 +5,7 @@
 // it early (Escape and the caption's close do nothing), so the main window stays out of
 // reach until the work is done.
 
-#include "app/template_table.h"
+#include "common/template_table.h"
 #include "framework/form.h"
 
 #include <functional>
@@ -14,8 +14,8 @@ namespace qrv::ui {
 
 class CInitializingDlg : public framework::Dialog {
  public:
-  CInitializingDlg(framework::Application& app, const app::DialogTemplateTable& templates, std::function<void()> work)
-      : Dialog(app, templates[app::TemplateSlot::initializing]), work_(std::move(work)) {}
+  CInitializingDlg(framework::Application& app, const common::DialogTemplateTable& templates, std::function<void()> work)
+      : Dialog(app, templates[common::TemplateSlot::initializing]), work_(std::move(work)) {}
 
   /// Shows the window over `owner`, runs the work in it and returns once it closed.
   /// False when the window could not be made (the work has then not run).

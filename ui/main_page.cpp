@@ -83,7 +83,7 @@ Rgb priorityRgb(netconfig::PriorityPage::Colour c) {
 // ---- Controls
 
 std::unique_ptr<Control> CQRV3View::makeControl(const ControlTemplate& t) {
-  const app::MessageCatalogue& catalogue = context_.catalogue;
+  const common::MessageCatalogue& catalogue = context_.catalogue;
   switch (t.kind) {
     case ControlKind::Static:
       if (valueText(t.id) != nullptr) return std::make_unique<AnimatedStatic>(app(), scheme_, catalogue);
@@ -121,7 +121,7 @@ void CQRV3View::onInitDialog() {
 void CQRV3View::loadPictures() {
   const ResourceTable* resources = app().resources();
   if (resources == nullptr) return;
-  banner_ = resources->bitmap(context_.catalogue.language() == app::Language::Korean ? kBannerKorean : kBannerEnglish);
+  banner_ = resources->bitmap(context_.catalogue.language() == common::Language::Korean ? kBannerKorean : kBannerEnglish);
   comboImages_ = ImageList(16, 16);
   comboImages_.add(resources->bitmap(kComboCardBitmap));
   comboImages_.add(resources->bitmap(kComboAntennaBitmap));
@@ -293,7 +293,7 @@ void CQRV3View::onDeviceSelected() {
   engine_.currentAdapter = &a;
   engine_.previousAdapter = &a;
   context_.adapters.refreshAdapter(a);
-  status_->showAdapterStatus(&a);
+  redrawStatus(&a);
   priority_->refreshStatus();
   if (a.poweredOn != 0) {
     rebuildList(a);
@@ -309,7 +309,7 @@ void CQRV3View::onDeviceSelected() {
 // ---- Pieces the engine calls
 
 void CQRV3View::showAdapterStatus() {
-  if (status_) status_->showAdapterStatus(engine_.currentAdapter.load());
+  if (status_) redrawStatus(engine_.currentAdapter.load());
 }
 
 void CQRV3View::showIpLine() {
@@ -325,16 +325,36 @@ void CQRV3View::drawStatusIcons() {
 }
 
 void CQRV3View::drawSignal(int dBm, bool draw, bool updateTray) {
-  // The monitor reads the signal on every poll; a reading the page has already been
-  // handed changes nothing on it, and handing it over would wake this thread each time.
-  const int64_t key = (static_cast<int64_t>(dBm) << 2) | (draw ? 2 : 0) | (updateTray ? 1 : 0);
+  // The monitor reads the signal on every poll, and a drifting signal changes the reading
+  // far more often than what it shows: the gauge's fill width in pixels and the tray's
+  // picture. Only a change of those is handed over; anything else would wake this thread
+  // for nothing the user can see. (A full redraw of the page takes the adapter's latest
+  // reading anyway.)
+  const int64_t key = signalOutcome(dBm, draw, updateTray);
   if (lastSignalHanded_.exchange(key) == key) return;
   onPage([=, this] { status_->drawSignal(dBm, draw, updateTray); });
 }
 
+void CQRV3View::redrawStatus(AdapterEntry* a) {
+  status_->showAdapterStatus(a);
+  // The redraw took the adapter's reading as it is now, which may be one the monitor
+  // never handed over (a device selection reads the signal itself): its next reading goes
+  // through whatever it shows.
+  lastSignalHanded_ = INT64_MIN;
+}
+
+int64_t CQRV3View::signalOutcome(int dBm, bool draw, bool updateTray) {
+  // What drawSignal changes: the gauge (its fill width, or erased for no reading) when
+  // drawing, the tray's picture (kept for no reading) when updating the tray.
+  constexpr int kNothing = -2;
+  const int64_t gauge = !draw ? kNothing : dBm == -1 ? -1 : AdapterStatusView::gaugeFill(dBm);
+  const int64_t tray = !updateTray || dBm == -1 ? kNothing : AdapterStatusView::trayIcon(dBm);
+  return (gauge << 32) | (tray & 0xFFFFFFFF);
+}
+
 void CQRV3View::showAdapterStatus(AdapterEntry* shown) {
   onPage([=, this] {
-    if (shown != nullptr && shown == engine_.currentAdapter.load()) status_->showAdapterStatus(shown);
+    if (shown != nullptr && shown == engine_.currentAdapter.load()) redrawStatus(shown);
   });
 }
 
@@ -545,7 +565,7 @@ void CQRV3View::enableList(bool enabled) {
 
 void CQRV3View::showAdapterStatus(AdapterEntry& a) {
   onPage([this, p = &a] {
-    if (engine_.currentAdapter.load() == p) status_->showAdapterStatus(p);
+    if (engine_.currentAdapter.load() == p) redrawStatus(p);
   });
 }
 

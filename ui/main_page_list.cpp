@@ -30,7 +30,7 @@ void CQRV3View::buildList() {
         return context_.driver.queryOid(a.deviceName.get(), driver::kOid80211BssidList);
       }});
   listView_->setUp();
-  const app::MessageCatalogue& catalogue = context_.catalogue;
+  const common::MessageCatalogue& catalogue = context_.catalogue;
   list_ = std::make_unique<profiles::ProfileList>(profiles::ProfileList::Ports{
       .list = *control,
       .columns = *listView_,
@@ -63,7 +63,7 @@ void CQRV3View::rebuildList(AdapterEntry& a) {
   if (!list_->load(a) && !engine_.conversionDeclined.load()) engine_.conversionPromptPending = true;
   if (a.applying != 0) list_->markApplying(a, a.lastAppliedName.get());
   // The row buttons follow what the load selected.
-  if (status_ && engine_.currentAdapter.load() == &a) status_->showAdapterStatus(&a);
+  if (status_ && engine_.currentAdapter.load() == &a) redrawStatus(&a);
 }
 
 void CQRV3View::setColumnTips() {

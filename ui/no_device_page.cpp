@@ -10,7 +10,7 @@ using framework::Control;
 using framework::ControlKind;
 
 int NoDevicePage::bannerId() const {
-  return catalogue_.language() == app::Language::Korean ? kBannerKorean : kBannerEnglish;
+  return catalogue_.language() == common::Language::Korean ? kBannerKorean : kBannerEnglish;
 }
 
 std::unique_ptr<Control> NoDevicePage::makeControl(const framework::ControlTemplate& t) {

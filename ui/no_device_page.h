@@ -5,8 +5,8 @@
 // banner at its top-left, all in the current colour scheme. The main view shows it and
 // leaves it again through its page-switch message.
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "ui/animated_static.h"
 #include "ui/colour_scheme.h"
 #include "ui/pages.h"
@@ -27,8 +27,8 @@ class NoDevicePage : public Page {
   static constexpr int kBannerEnglish = 219;
 
   /// `scheme` and `catalogue` outlive the page.
-  NoDevicePage(framework::Application& app, const app::DialogTemplateTable& templates, const ColourScheme& scheme,
-               const app::MessageCatalogue& catalogue)
+  NoDevicePage(framework::Application& app, const common::DialogTemplateTable& templates, const ColourScheme& scheme,
+               const common::MessageCatalogue& catalogue)
       : Page(app, templates, kNoDevicePage), scheme_(scheme), catalogue_(catalogue) {}
 
   /// Fits the frame to the page and styles the message.
@@ -48,7 +48,7 @@ class NoDevicePage : public Page {
 
  private:
   const ColourScheme& scheme_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
 };
 
 }  // namespace qrv::ui

@@ -3,7 +3,7 @@
 // to the frame by the Korean template number of its page. Their working controls come
 // with the pages themselves (profile editor, settings page, no-device page).
 
-#include "app/template_table.h"
+#include "common/template_table.h"
 #include "framework/form.h"
 #include "framework/frame_window.h"
 
@@ -16,20 +16,20 @@ struct PageSpec {
   int key;
   int paneId;
   const char* className;
-  app::TemplateSlot slot;
+  common::TemplateSlot slot;
 };
 
 /// The main page's key (the main view itself, not a Page).
 inline constexpr int kMainPageKey = 101;
 
-inline constexpr PageSpec kWirelessPage{103, 0xE901, "QRV3Wireless", app::TemplateSlot::wireless};
-inline constexpr PageSpec kTcpIpPage{104, 0xE902, "QRV3TcpIp", app::TemplateSlot::tcpip};
-inline constexpr PageSpec kSettingsPage{185, 0xE903, "QRV3Option", app::TemplateSlot::settings};
-inline constexpr PageSpec kNoDevicePage{187, 0xE904, "QRV3NoDevs", app::TemplateSlot::noDevice};
+inline constexpr PageSpec kWirelessPage{103, 0xE901, "QRV3Wireless", common::TemplateSlot::wireless};
+inline constexpr PageSpec kTcpIpPage{104, 0xE902, "QRV3TcpIp", common::TemplateSlot::tcpip};
+inline constexpr PageSpec kSettingsPage{185, 0xE903, "QRV3Option", common::TemplateSlot::settings};
+inline constexpr PageSpec kNoDevicePage{187, 0xE904, "QRV3NoDevs", common::TemplateSlot::noDevice};
 
 class Page : public framework::FormView {
  public:
-  Page(framework::Application& app, const app::DialogTemplateTable& templates, const PageSpec& spec)
+  Page(framework::Application& app, const common::DialogTemplateTable& templates, const PageSpec& spec)
       : FormView(app, templates[spec.slot]), spec_(spec) {}
 
   const PageSpec& spec() const { return spec_; }

@@ -27,7 +27,6 @@ constexpr int kStepsNoTaskbar = 75;
 
 constexpr framework::Rgb kTextColour{0, 0, 0};
 constexpr framework::Rgb kDetailColour{0, 0, 128};
-constexpr int kTextInset = 5;
 constexpr int kTextTop = 57;
 constexpr Rect kDetailBox{45, 34, PopupWindow::kWidth - 5, 64};
 
@@ -107,7 +106,7 @@ PopupWindow* PopupWindow::open(framework::Application& app, const PopupRecord& r
 
 void PopupWindow::onCreate() {
   if (const framework::ResourceTable* resources = app().resources()) picture_ = resources->bitmap(pictureFor(record_.kind));
-  textFont_ = framework::FontChoice{"Tahoma", 15, 700, false};
+  textFont_ = textFont();
   detailFont_ = framework::FontChoice{"Arial", 15, 700, false};
   counter_ = 0;
   setTimer(kTimer, kTickMs);

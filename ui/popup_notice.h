@@ -72,6 +72,10 @@ class PopupWindow : public framework::Window {
   static constexpr const char* kFaderTitle = "QRV3_POPUPFADER";
   static constexpr uint32_t kFadeMs = 500;
   static constexpr uint8_t kFadeAlpha = 255;
+  /// The notice text keeps this far from the left and right edges.
+  static constexpr int kTextInset = 5;
+  /// The notice text's font: "Tahoma", 15 pixels, bold.
+  static framework::FontChoice textFont() { return framework::FontChoice{"Tahoma", 15, 700, false}; }
 
   /// Creates and shows (without activation) a popup at `start` with `record`; null when
   /// the window cannot be made.

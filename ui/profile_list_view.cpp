@@ -163,7 +163,7 @@ void ProfileListView::setAutoSwitch(bool on) {
   if (ports_.disableRadio != nullptr) ports_.disableRadio->setChecked(!on);
   AdapterEntry* a = ports_.currentAdapter.load();
   if (a == nullptr || a->wireless == 0 || a->builtIn == 0) return;
-  app::ProgramOptions& options = ports_.options;
+  common::ProgramOptions& options = ports_.options;
   framework::ListView& list = ports_.list;
   const int lang = korean() ? 1 : 0;
   if (on) {

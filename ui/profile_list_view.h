@@ -11,8 +11,8 @@
 // entries under it, lets the lock go and then hands the pictures to the user-interface
 // thread, which drops them when the rows changed in between.
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "driver/bssid_list.h"
 #include "framework/control.h"
 #include "framework/list_view.h"
@@ -72,8 +72,8 @@ class ProfileListView final : public profiles::ListColumns {
     /// The Enable (1150) and Disable (1250) radios; null when the page has none.
     framework::CheckButton* enableRadio = nullptr;
     framework::CheckButton* disableRadio = nullptr;
-    app::ProgramOptions& options;
-    const app::MessageCatalogue& catalogue;
+    common::ProgramOptions& options;
+    const common::MessageCatalogue& catalogue;
     profiles::ProfileMarkers& markers;
     /// `currentAdapter` and `listLock` of the engine's state.
     const std::atomic<AdapterEntry*>& currentAdapter;
@@ -129,7 +129,7 @@ class ProfileListView final : public profiles::ListColumns {
   uint64_t handedGeneration_ = ~uint64_t{0};
   std::vector<int> handedImages_;
   std::string text(int number) const { return ports_.catalogue.text(number); }
-  bool korean() const { return ports_.catalogue.language() == app::Language::Korean; }
+  bool korean() const { return ports_.catalogue.language() == common::Language::Korean; }
 
   Ports ports_;
   profiles::ProfileList* rows_ = nullptr;

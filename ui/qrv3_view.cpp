@@ -40,7 +40,7 @@ bool namesAnimatedAdapter(const std::string& deviceString) {
 }  // namespace
 
 CQRV3View::CQRV3View(Context context)
-    : FormView(context.app, context.templates[app::TemplateSlot::mainView]),
+    : FormView(context.app, context.templates[common::TemplateSlot::mainView]),
       context_(context),
       objects_(std::make_shared<engine::EngineObjects>()),
       engine_(*(objects_->state = std::make_shared<engine::EngineState>(context.ports.clock, context.adapters,
@@ -54,9 +54,9 @@ CQRV3View::CQRV3View(Context context)
 // program's, which outlives the view; the view itself is reached only through the gate.
 void CQRV3View::buildEngine() {
   app::ProgramPorts& ports = context_.ports;
-  app::ProgramOptions& options = context_.options;
+  common::ProgramOptions& options = context_.options;
   netconfig::AdapterTable& table = context_.adapters;
-  const app::MessageCatalogue& catalogue = context_.catalogue;
+  const common::MessageCatalogue& catalogue = context_.catalogue;
   engine::EngineObjects* g = objects_.get();
   const std::shared_ptr<engine::CallGate> gate = g->viewGate;
   const std::weak_ptr<const void> keepAlive = objects_;
@@ -244,7 +244,8 @@ void CQRV3View::startMonitor() {
       },
       .powerSavingCheck = [g](AdapterEntry& a) { return g->powerSaving && g->powerSaving->check(a); },
       .showManualSwitch = [gate, this] { gate->pass([&] { showManualSwitching(); }); },
-      .keepAlive = objects_});
+      .keepAlive = objects_,
+      .viewGate = gate});
   monitor_->start();
 }
 

@@ -16,10 +16,10 @@
 // engine's actions, and the engine's page interfaces (status lines, apply, wired probe,
 // power saving, device priority).
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "app/program_ports.h"
-#include "app/template_table.h"
+#include "common/template_table.h"
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
@@ -70,9 +70,9 @@ class CQRV3View : public framework::FormView,
   struct Context {
     framework::Application& app;
     app::ProgramPorts& ports;
-    const app::MessageCatalogue& catalogue;
-    const app::DialogTemplateTable& templates;
-    app::ProgramOptions& options;  ///< the program's options, loaded by the view's construction
+    const common::MessageCatalogue& catalogue;
+    const common::DialogTemplateTable& templates;
+    common::ProgramOptions& options;  ///< the program's options, loaded by the view's construction
     driver::DriverChannel& driver;
     netconfig::AdapterTable& adapters;
     CSystemTray& tray;
@@ -100,7 +100,7 @@ class CQRV3View : public framework::FormView,
   /// The initial update, once the window exists.
   void OnInitialUpdate(framework::FrameWindow& frame);
 
-  app::ProgramOptions& options() { return context_.options; }
+  common::ProgramOptions& options() { return context_.options; }
   /// The apply worker and device priority (null without the machine key).
   engine::ApplyWorker* applyWorker() { return worker_.get(); }
   /// The wired probe (null without the machine key).
@@ -354,7 +354,11 @@ class CQRV3View : public framework::FormView,
   std::unique_ptr<ProfileListView> listView_;
   std::unique_ptr<profiles::ProfileList> list_;
   std::unique_ptr<PageApplyList> applyList_;
-  /// The last signal reading the monitor handed to the page (dBm and flags packed).
+  /// What a signal reading changes on the page and the tray (signalOutcome), packed: the
+  /// monitor's readings are handed over only when it differs from the last one handed.
+  static int64_t signalOutcome(int dBm, bool draw, bool updateTray);
+  /// The whole page for `a` (AdapterStatusView::showAdapterStatus) from this thread.
+  void redrawStatus(AdapterEntry* a);
   std::atomic<int64_t> lastSignalHanded_{INT64_MIN};
 };
 

@@ -14,9 +14,9 @@ constexpr int kCaptionLeft = 10;
 }  // namespace
 
 RoundGroupBox::RoundGroupBox(framework::Application& app, const ColourScheme& scheme,
-                             const app::MessageCatalogue& catalogue)
+                             const common::MessageCatalogue& catalogue)
     : GroupBox(app), scheme_(scheme) {
-  const bool korean = catalogue.language() == app::Language::Korean;
+  const bool korean = catalogue.language() == common::Language::Korean;
   languageStep_ = korean ? 0 : 1;
   captionFont_ = framework::FontChoice{catalogue.text(kFaceText), korean ? 12 : 14, 600, true};
 }

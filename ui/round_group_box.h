@@ -3,7 +3,7 @@
 // scheme's group-frame colour and an italic caption in the group-caption colour that
 // sits in a gap of the frame's top edge. The scheme outlives the control.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "framework/control.h"
 #include "ui/colour_scheme.h"
 
@@ -11,7 +11,7 @@ namespace qrv::ui {
 
 class RoundGroupBox : public framework::GroupBox {
  public:
-  RoundGroupBox(framework::Application& app, const ColourScheme& scheme, const app::MessageCatalogue& catalogue);
+  RoundGroupBox(framework::Application& app, const ColourScheme& scheme, const common::MessageCatalogue& catalogue);
 
   /// 0 for Korean, 1 otherwise: moves the frame 2 pixels down per step below the caption.
   int languageStep() const { return languageStep_; }

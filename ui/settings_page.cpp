@@ -54,7 +54,7 @@ void SettingsPage::show() {
 }
 
 void SettingsPage::fill() {
-  app::ProgramOptions& o = context_.options;
+  common::ProgramOptions& o = context_.options;
   ready_ = false;
   const int policy = priorityControl(o.devPriority.load());
   for (int id : {kNoManage, kByLinkSpeed, kLastApplied}) check(id, id == policy);
@@ -76,7 +76,7 @@ void SettingsPage::fill() {
 }
 
 void SettingsPage::apply() {
-  app::ProgramOptions& o = context_.options;
+  common::ProgramOptions& o = context_.options;
   o.autoSwitch8023 = isChecked(kWiredAutoSwitch) ? 1 : 0;
   o.intCheck8023 = isChecked(kWiredCheck) ? 1 : 0;
   o.suspendNic = isChecked(kPowerSaving) ? 1 : 0;

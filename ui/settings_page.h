@@ -6,8 +6,8 @@
 // options in memory (they reach the registry when the program ends) and Cancel drops
 // them; both return to the page shown before.
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "ui/colour_scheme.h"
 #include "ui/pages.h"
 
@@ -48,10 +48,10 @@ class SettingsPage : public Page {
   /// Everything referenced outlives the page.
   struct Context {
     framework::Application& app;
-    const app::DialogTemplateTable& templates;
-    const app::MessageCatalogue& catalogue;
-    app::ProgramOptions& options;
-    app::StartWithWindows& startWithWindows;
+    const common::DialogTemplateTable& templates;
+    const common::MessageCatalogue& catalogue;
+    common::ProgramOptions& options;
+    common::StartWithWindows& startWithWindows;
     const ColourScheme& scheme;
     Navigation navigation;
   };

@@ -7,8 +7,8 @@
 // balloon over the icon, or not at all, as the notice-style option says. One object for
 // the whole program.
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "framework/notify_area.h"
 #include "framework/window.h"
 #include "ui/popup_notice.h"
@@ -29,8 +29,8 @@ class CSystemTray {
   /// What the tray needs from the program; all of it outlives the tray.
   struct Context {
     framework::Application& app;
-    const app::MessageCatalogue& catalogue;
-    const app::ProgramOptions& options;
+    const common::MessageCatalogue& catalogue;
+    const common::ProgramOptions& options;
     bool isAdmin;
     uint32_t osMajorVersion;
   };

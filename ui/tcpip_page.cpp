@@ -282,7 +282,7 @@ void TcpIpPage::importSelected() {
 }
 
 std::string TcpIpPage::nameProblem(const std::string& name) const {
-  const bool korean = context_.catalogue.language() == app::Language::Korean;
+  const bool korean = context_.catalogue.language() == common::Language::Korean;
   switch (profiles::nameProblem(name)) {
     case profiles::NameProblem::none: return {};
     case profiles::NameProblem::backslash: return korean ? kNamePathKo : kNamePathEn;

@@ -7,7 +7,7 @@
 // record and returns to the main page with the save request; Previous goes back (the
 // input stays), Cancel returns without saving.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "framework/resources.h"
 #include "platform/ip_helper.h"
 #include "platform/registry.h"
@@ -55,8 +55,8 @@ class TcpIpPage : public Page {
   /// Everything referenced outlives the page.
   struct Context {
     framework::Application& app;
-    const app::DialogTemplateTable& templates;
-    const app::MessageCatalogue& catalogue;
+    const common::DialogTemplateTable& templates;
+    const common::MessageCatalogue& catalogue;
     platform::Registry& registry;
     platform::IpHelper& ipHelper;
     platform::Spooler& spooler;

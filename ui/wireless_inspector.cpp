@@ -104,7 +104,7 @@ void ScanListView::doubleClickCell(int row, int column) {
 // ---- WirelessInspector
 
 WirelessInspector::WirelessInspector(Context context)
-    : Dialog(context.app, context.templates[app::TemplateSlot::inspector]),
+    : Dialog(context.app, context.templates[common::TemplateSlot::inspector]),
       context_(context),
       scanLock_(context.app.clock(), "scan lock"),
       table_(vendorOf),

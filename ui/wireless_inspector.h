@@ -16,8 +16,8 @@
 // Traces on the "inspector" channel: each row whose cells changed on a tick (as the
 // list's row text), joins and parks, and the list's enable changes.
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "driver/adapter_entry.h"
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
@@ -77,8 +77,8 @@ class WirelessInspector : public framework::Dialog {
   /// What the inspector works with; everything outlives the dialog.
   struct Context {
     framework::Application& app;
-    const app::MessageCatalogue& catalogue;
-    const app::DialogTemplateTable& templates;
+    const common::MessageCatalogue& catalogue;
+    const common::DialogTemplateTable& templates;
     const ColourScheme& scheme;
     driver::DriverChannel& channel;
     driver::WirelessControl& wireless;

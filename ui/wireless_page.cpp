@@ -154,7 +154,7 @@ void WirelessPage::OnInitialUpdate() {
   }
   if (auto* list = controlAs<ScanListView>(kList)) {
     list->setImageList(&listPictures_);
-    const app::MessageCatalogue& c = context_.catalogue;
+    const common::MessageCatalogue& c = context_.catalogue;
     const std::pair<std::string, int> columns[kColumns] = {
         {"", 24}, {"", 22}, {"", 22}, {c.text(kMsgNetworkName), 165}, {c.text(kMsgRegistered), 160},
         {c.text(kMsgRssi), 65}, {c.text(kMsgChannel), 40}};

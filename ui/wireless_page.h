@@ -14,7 +14,7 @@
 // Traces on the "editor" channel: the page opening, each scan (rows shown, or why
 // none), Next with the settings it wrote, Cancel and the Inspector's command.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "framework/resources.h"
@@ -92,8 +92,8 @@ class WirelessPage : public Page {
   /// Everything referenced outlives the page.
   struct Context {
     framework::Application& app;
-    const app::DialogTemplateTable& templates;
-    const app::MessageCatalogue& catalogue;
+    const common::DialogTemplateTable& templates;
+    const common::MessageCatalogue& catalogue;
     const ColourScheme& scheme;
     driver::DriverChannel& channel;
     /// The engine's wireless control (restarting a radio, the Inspector); may give null.

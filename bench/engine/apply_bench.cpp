@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
@@ -132,9 +132,9 @@ void BM_WirelessFixedAddressApply(benchmark::State& state) {
                                                                 notebook.bindingOrder(), trace,
                                                                 [](int n) { return std::to_string(n); }});
     std::atomic<int32_t> noticeStyle{1};
-    app::MessageCatalogue catalogue(app::Language::English, noticeStyle);
+    common::MessageCatalogue catalogue(common::Language::English, noticeStyle);
     engine::EngineState engineState(clock, table, catalogue, trace);
-    app::ProgramOptions options(*registry);
+    common::ProgramOptions options(*registry);
     options.load();
     auto text = [&catalogue](int n) { return std::string(catalogue.text(n)); };
     profiles::ProfileStore store(profiles::ProfileStore::Ports{

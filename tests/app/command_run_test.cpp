@@ -9,13 +9,12 @@
 #include "app/profile_transfer.h"
 #include "platform/data_protection.h"
 #include "platform/user_file.h"
-
 #include "ui/qrv3_view.h"
 #include "ui/view_messages.h"
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <filesystem>
 #include <future>
 
 namespace qrv::app::testing {
@@ -25,80 +24,18 @@ namespace {
 /// the stored profiles Office, Home (wireless), Five (band a, which the adapter lacks)
 /// and Desk (wired, fixed address).
 std::string commandNotebook(bool officeInRange, const std::string& options) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-in_range = )" + std::string(officeInRange ? "true" : "false") + R"(
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet Port"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-
-[binding]
-order = ["wlan", "eth"]
-
-[stored]
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-channel = 6
-order = 2
-key = "a secret passphrase"
-auth = "wpa-psk"
-encryption = "tkip"
-
-[[stored.profiles]]
-name = "Five"
-kind = "wireless"
-ssid = "five"
-band = "a"
-channel = 36
-order = 3
-
-[[stored.profiles]]
-name = "Desk"
-kind = "wired"
-dhcp = false
-ip = "10.20.0.40"
-subnet = "255.255.255.0"
-gateway = "10.20.0.1"
-)";
+  return officeLan()
+      .network(officeNetwork(officeInRange))
+      .adapter(builtInWireless())
+      .adapter(builtInWired())
+      .binding({"wlan", "eth"})
+      .markers("")
+      .options(options)
+      .profile(officeProfile())
+      .profile(homeProfile("key = \"a secret passphrase\"\nauth = \"wpa-psk\"\nencryption = \"tkip\""))
+      .profile({"Five", "wireless", "ssid = \"five\"\nband = \"a\"\nchannel = 36\norder = 3"})
+      .profile({"Desk", "wired",
+                "dhcp = false\nip = \"10.20.0.40\"\nsubnet = \"255.255.255.0\"\ngateway = \"10.20.0.1\""});
 }
 
 /// Beyond commandNotebook's: a WEP profile with its key, an ad hoc builder on a fixed
@@ -151,17 +88,35 @@ class CommandRunTest : public StartupTest {
     view().engine().conversionPromptPending = false;
   }
 
-  /// Sends `words` as the command line would and runs the program until it answers,
-  /// `stepMs` of virtual time at a time (0: the answer comes at this virtual moment).
-  CommandAnswer command(const std::vector<std::string>& words, uint64_t stepMs = 0) {
+  /// Sends `words` from a thread of its own and returns at once; the program answers
+  /// while this thread runs it.
+  std::future<CommandAnswer> sendCommand(const std::vector<std::string>& words) {
     const std::string dir = dir_->path();
-    std::future<CommandAnswer> answer =
-        std::async(std::launch::async, [dir, words] { return runCommand(dir, words, 20000); });
+    return std::async(std::launch::async, [dir, words] { return runCommand(dir, words, 20000); });
+  }
+  /// Runs the program `stepMs` of virtual time at a time until `answer` has come.
+  CommandAnswer awaitAnswer(std::future<CommandAnswer>& answer, uint64_t stepMs) {
     // The bound only keeps a lost answer from hanging the test.
     for (int i = 0; i < 20000 && answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++i) {
       runFor(stepMs);
     }
     return answer.get();
+  }
+  /// Starts `apply NAME --adapter 1` and runs the program, its virtual time standing
+  /// still, until `status` shows the apply under way (the worker waits for time to pass).
+  std::future<CommandAnswer> applyUnderWay(const std::string& name) {
+    std::future<CommandAnswer> apply = sendCommand({"apply", name, "--adapter", "1"});
+    for (int i = 0; i < 200; ++i) {
+      if (command({"status", "--json"}).text.find("\"applying\":true") != std::string::npos) break;
+    }
+    return apply;
+  }
+
+  /// Sends `words` as the command line would and runs the program until it answers,
+  /// `stepMs` of virtual time at a time (0: the answer comes at this virtual moment).
+  CommandAnswer command(const std::vector<std::string>& words, uint64_t stepMs = 0) {
+    std::future<CommandAnswer> answer = sendCommand(words);
+    return awaitAnswer(answer, stepMs);
   }
 };
 
@@ -291,49 +246,147 @@ TEST_F(CommandRunTest, ApplyAnswersWithTheResultOfTheApply) {
   EXPECT_NE(status.text.find("\"profile\":\"Office\""), std::string::npos) << status.text;
 }
 
-// With the wired check on, an apply from the command line meets it as the button's
-// does: a network that answers passes, one that does not asks, and "No" ends the
-// command at once with exit status 1.
-TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
+// An apply waiting for its result holds only its own connection: a second start
+// brings the window forward and `status` answers meanwhile, on the same virtual moment,
+// and the apply's answer still reaches its own client when the result comes.
+TEST_F(CommandRunTest, ASecondStartAndStatusAreAnsweredWhileAnApplyWaits) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1"), "quorvane -aUtOsTaRtFrOmReG"),
+            StartResult::running);
+  runFor(20000);
+  ASSERT_FALSE(program_->frame()->visible());
+  std::future<CommandAnswer> apply = applyUnderWay("Office");
+  const uint64_t moment = clock_.monotonicMs();
+
+  const CommandAnswer status = command({"status"});
+  EXPECT_EQ(status.exitStatus, kExitOk) << status.text;
+  EXPECT_NE(status.text.find("(applying)"), std::string::npos) << status.text;
+  EXPECT_TRUE(platform::InstanceListener::send(dir_->path(), kInstanceMutexName,
+                                               platform::InstanceListener::Request::bringForward));
+  runFor(0);
+  EXPECT_TRUE(program_->frame()->visible());
+  ASSERT_NE(apply.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "the apply did not wait";
+  EXPECT_EQ(clock_.monotonicMs(), moment);
+
+  const CommandAnswer applied = awaitAnswer(apply, 10);
+  EXPECT_EQ(applied.exitStatus, kExitOk) << applied.text;
+  EXPECT_EQ(applied.text, "applied Office to adapter 1\n");
+}
+
+// Two applies to one adapter would undo each other's steps: while one runs, another is
+// refused at once, as the Apply button is disabled then; once it is done, the next runs.
+TEST_F(CommandRunTest, ASecondApplyToABusyAdapterIsRefusedWhileTheFirstRuns) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1")), StartResult::running);
+  runFor(20000);
+  std::future<CommandAnswer> first = applyUnderWay("Office");
+  const CommandAnswer second = command({"apply", "Home", "--adapter", "1"});
+  EXPECT_EQ(second.exitStatus, kExitFailed) << second.text;
+  EXPECT_EQ(second.text, "quorvane: Home was not applied: adapter 1 is applying a profile; try again when it is done\n");
+  ASSERT_NE(first.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+
+  const CommandAnswer applied = awaitAnswer(first, 10);
+  EXPECT_EQ(applied.text, "applied Office to adapter 1\n");
+  EXPECT_EQ(command({"apply", "Office", "--adapter", "1"}, 10).text, "applied Office to adapter 1\n");
+}
+
+// The program ends while an apply waits: its client is told so at once, and the
+// program leaves no socket behind.
+TEST_F(CommandRunTest, EndingTheProgramWhileAnApplyWaitsEndsItsCommand) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1")), StartResult::running);
+  runFor(20000);
+  std::future<CommandAnswer> apply = applyUnderWay("Office");
+  ASSERT_NE(apply.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  const std::string socket = platform::InstanceListener::socketPath(dir_->path(), kInstanceMutexName);
+  program_->ExitInstance();
+  ASSERT_EQ(apply.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the command was left waiting";
+  const CommandAnswer ended = apply.get();
+  EXPECT_EQ(ended.exitStatus, kExitFailed) << ended.text;
+  EXPECT_EQ(ended.text, "quorvane: the program ended before it answered\n");
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  clock_.sleep(600000);  // the apply worker, left to end on its own, does
+  program_.reset();
+}
+
+// The wired profile in effect is edited so that it no longer fits the adapter: the
+// engine forgets its name but the adapter's status text still says "In use". The
+// main page shows no profile in use and "Waiting"; `status` says the same, as it says
+// what the page shows for an adapter without its cable.
+TEST_F(CommandRunTest, StatusShowsAWiredAdapterAsTheMainPageDoes) {
   const std::string wired = R"([machine]
 locale = 1033
 
 [[segments]]
-name = "first"
-gateway = "10.1.0.1"
-dhcp = false
+name = "lan"
+gateway = "10.0.0.1"
+dhcp = true
 traffic_ms = 0
 
 [[adapters]]
 id = "eth"
 guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet"
+description = "Built-in Ethernet Port"
 kind = "wired"
 pnp_id = 'PCI\E1'
 connection = "Local Area Connection"
-cable = "first"
+cable = "lan"
 
-[stored.options]
-int_check_8023 = 1
+[[adapters]]
+id = "dock"
+guid = "{1D2E3F40-5162-4E6A-9B7C-5C8A1E2B3F4D}"
+description = "Dock Ethernet Port"
+kind = "wired"
+pnp_id = 'PCI\E2'
+connection = "Local Area Connection 2"
 
 [[stored.profiles]]
-name = "Here"
+name = "Office LAN"
 kind = "wired"
-dhcp = false
-ip = "10.1.0.50"
-subnet = "255.255.255.0"
-gateway = "10.1.0.1"
-order = 1
-
-[[stored.profiles]]
-name = "Away"
-kind = "wired"
-dhcp = false
-ip = "10.9.0.50"
-subnet = "255.255.255.0"
-gateway = "10.9.0.1"
-order = 2
 )";
+  ASSERT_EQ(start(wired), StartResult::running);
+  runFor(20000);
+  ui::CQRV3View& view = *program_->view();
+  ASSERT_NE(command({"status", "--json"}).text.find("\"state\":\"In use\",\"speedMbps\":100,\"address\":\"10.0.0.100\""),
+            std::string::npos);
+
+  // As the editor's save does: the record stored, then the list loaded again.
+  profiles::ProfileStore& store = *view.profileStore();
+  profiles::ProfileListEntry entry;
+  entry.name = "Office LAN";
+  profiles::ProfileRecord record;
+  ASSERT_TRUE(store.loadForEdit(entry, program_->adapters().at(0), record));
+  record.tcpip.dhcpIp = 0;
+  record.tcpip.ip = 0x3200000A;  // 10.0.0.50, not the adapter's address
+  record.tcpip.subnet = 0x00FFFFFF;
+  record.tcpip.gateway = 0x0100000A;
+  ASSERT_EQ(store.save(record), profiles::ProfileStore::SaveResult::saved);
+  view.send(ui::kMsgRebuildList, 0, 0);
+  runFor(10);
+  using namespace ui::page_id;
+  ASSERT_TRUE(view.controlState(kProfileValue).starts_with("static 1024 \"< No Profile Using >\""))
+      << view.controlState(kProfileValue);
+  ASSERT_TRUE(view.controlState(kStatusValue).starts_with("static 1023 \"Waiting\"")) << view.controlState(kStatusValue);
+
+  const CommandAnswer json = command({"status", "--json"});
+  EXPECT_NE(json.text.find("\"state\":\"Waiting\""), std::string::npos) << json.text;
+  EXPECT_NE(json.text.find("\"profile\":null"), std::string::npos) << json.text;
+  const CommandAnswer text = command({"status"});
+  EXPECT_NE(text.text.find("  state:    Waiting\n"), std::string::npos) << text.text;
+  EXPECT_NE(text.text.find("  profile:  none\n"), std::string::npos) << text.text;
+  EXPECT_NE(text.text.find("adapter 2: Dock Ethernet Port [wired]\n  state:    Plug in cable for use\n"),
+            std::string::npos)
+      << text.text;
+}
+
+// With the wired check on, an apply from the command line meets it as the button's
+// does: a network that answers passes, one that does not asks, and "No" ends the
+// command at once with exit status 1.
+TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
+  const std::string wired = NotebookBuilder()
+                                .machine("locale = 1033")
+                                .segment("first", "10.1.0.1", "dhcp = false\ntraffic_ms = 0")
+                                .adapter(builtInWired("Built-in Ethernet", "first"))
+                                .options("int_check_8023 = 1")
+                                .profile(sim::test::fixedWiredProfile("Here", "10.1.0.50", "10.1.0.1", 1))
+                                .profile(sim::test::fixedWiredProfile("Away", "10.9.0.50", "10.9.0.1", 2));
   ASSERT_EQ(start(wired), StartResult::running);
   runFor(30000);
   struct Case {

@@ -12,53 +12,15 @@ namespace {
 /// A built-in wireless adapter on the network "office" and its fixed-address profile
 /// Office; the system's address command takes far longer than any wait of the shutdown.
 std::string slowNotebook(const std::string& options, const std::string& timeline) {
-  return R"([machine]
-locale = 1033
-
-[timing]
-netsh_ms = 40000
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[stored]
-active_profile = "Office"
-
-[stored.options]
-manual_switch = 1
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-dhcp = false
-ip = "10.20.0.40"
-subnet = "255.255.255.0"
-gateway = "10.20.0.1"
-dns1 = "10.20.0.2"
-dhcp_dns = false
-)" + timeline;
+  return officeLan()
+      .timing("netsh_ms = 40000")
+      .network(officeNetwork())
+      .adapter(builtInWireless())
+      .markers("active_profile = \"Office\"")
+      .options("manual_switch = 1\n" + options)
+      .profile(officeProfile(kOfficeFixedAddress))
+      .toml() +
+         timeline;
 }
 
 class EngineShutdownTest : public StartupTest {
@@ -80,7 +42,7 @@ TEST_F(EngineShutdownTest, AThreadOutlivingItsBoundEndsOnLiveObjects) {
   struct Case {
     const char* name;
     const char* options;
-    const char* timeline;
+    std::string timeline;
     const char* leftRunning;  // the shutdown's line about the thread it left
     const char* endLine;      // the thread's own last line
   };
@@ -88,7 +50,7 @@ TEST_F(EngineShutdownTest, AThreadOutlivingItsBoundEndsOnLiveObjects) {
       {"apply worker", "exclusive_mode = 1", "", "apply: a worker is still running at shutdown",
        "apply: end adapter 0 \"Office\""},
       {"ip support", "exclusive_mode = 0\nip_support_mode = 1",
-       "\n[[timeline]]\nat_ms = 2000\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n",
+       timelineAt(2000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"office\""),
        "ipsupport: a run is still working at shutdown", "ipsupport: end adapter 0 \"Office\""},
   };
   for (const Case& c : cases) {

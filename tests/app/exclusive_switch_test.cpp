@@ -13,47 +13,13 @@ namespace {
 /// A built-in wireless adapter in range of "office", its profile Office marked active,
 /// exclusive mode off; `timing` goes into the timing section.
 std::string switchNotebook(const std::string& timing = "") {
-  return R"([machine]
-locale = 1033
-
-[timing]
-)" + timing + R"(
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[stored]
-active_profile = "Office"
-
-[stored.options]
-manual_switch = 1
-exclusive_mode = 0
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-)";
+  return officeLan()
+      .timing(timing)
+      .network(officeNetwork())
+      .adapter(builtInWireless())
+      .markers("active_profile = \"Office\"")
+      .options("manual_switch = 1\nexclusive_mode = 0")
+      .profile(officeProfile());
 }
 
 class ExclusiveSwitchTest : public StartupTest {

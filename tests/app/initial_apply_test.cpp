@@ -17,86 +17,20 @@ namespace {
 /// two printers, the wired adapter first in the binding order, and `stored` (the
 /// [stored] section's body and the options' body).
 std::string applyNotebook(const std::string& stored, const std::string& options) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-dns = ["10.20.0.2"]
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-
-[[networks]]
-ssid = "home"
-bssid = "00:0F:66:20:00:11"
-channel = 6
-segment = "lan"
-
-[[printers]]
-name = "Office Laser"
-
-[[printers]]
-name = "Home Inkjet"
-default = true
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-cable = "lan"
-
-[binding]
-order = ["eth", "wlan"]
-
-[stored]
-)" + stored + R"(
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-dhcp = false
-ip = "10.20.0.40"
-subnet = "255.255.255.0"
-gateway = "10.20.0.1"
-dns1 = "10.20.0.2"
-dhcp_dns = false
-printer = "Office Laser"
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-order = 2
-
-[[stored.profiles]]
-name = "Office LAN"
-kind = "wired"
-)";
+  return officeLan("dns = [\"10.20.0.2\"]\n")
+      .network(officeNetwork())
+      .network({"home", "00:0F:66:20:00:11", 6, "segment = \"lan\""})
+      .printer("Office Laser")
+      .printer("Home Inkjet", true)
+      .adapter(builtInWireless("Built-in Wireless"))
+      .adapter(builtInWired("Built-in Ethernet", "lan"))
+      .binding({"eth", "wlan"})
+      .markers(stored)
+      .options(options)
+      .profile(officeProfile(kOfficeFixedAddress + "printer = \"Office Laser\""))
+      // Home names no channel here.
+      .profile({"Home", "wireless", "ssid = \"home\"\norder = 2"})
+      .profile({"Office LAN", "wired"});
 }
 
 TEST_F(StartupTest, TheBuiltInWirelessAdapterGetsItsInitialProfile) {
@@ -155,7 +89,7 @@ TEST_F(StartupTest, TheInitialApplyJoinsSetsTheAddressThePrinterAndTheBindingOrd
 
 TEST_F(StartupTest, IpSupportPutsTheFittingAddressOnAnAdapterAnotherClientJoined) {
   const std::string joined = applyNotebook("", "exclusive_mode = 0\nip_support_mode = 1") +
-                             "\n[[timeline]]\nat_ms = 0\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n";
+                             timelineAt(0, "wzc_join", "adapter = \"wlan\"\nnetwork = \"office\"");
   ASSERT_EQ(start(joined), StartResult::running);
   runFor(5000);
   ui::CQRV3View& view = *program_->view();

@@ -1,86 +1,31 @@
 // The program binary and the places it keeps things: the machine directory named with
 // --machine, the runtime directory, and the single-instance socket in it.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include "program_child.h"
+
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using qrv::app::testing::Child;
+using qrv::app::testing::kProgram;
+using qrv::app::testing::spawn;
+using qrv::app::testing::SpawnOptions;
 
-const std::string kProgram = QRV_PROGRAM_PATH;
 
-// A started program with its standard output and error on one pipe.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-  std::string text;
-
-  bool readUntil(const std::string& needle, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (text.find(needle) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[4096];
-      const ssize_t n = read(out, buf, sizeof buf);
-      if (n <= 0) return text.find(needle) != std::string::npos;
-      text.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  int finish() {
-    readUntil("\x01never\x01", 120);
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
-
-// Starts the program with the test's environment less the runtime directory, the
-// temporary directory and Qt's platform, plus `env`.
-Started start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  Started r;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  std::vector<std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    const std::string s = *e;
-    const bool dropped = s.rfind("XDG_RUNTIME_DIR=", 0) == 0 || s.rfind("TMPDIR=", 0) == 0 ||
-                         s.rfind("QT_QPA_PLATFORM=", 0) == 0;
-    if (!dropped) vars.push_back(s);
-  }
-  vars.insert(vars.end(), env.begin(), env.end());
-  std::vector<char*> argv{const_cast<char*>(kProgram.c_str())}, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
-  envp.push_back(nullptr);
-  if (posix_spawn(&r.pid, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) r.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  r.out = fds[0];
-  return r;
+// Starts the program with the test's environment less the runtime directory and the
+// temporary directory, plus `env`; standard error joins standard output.
+Child start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> all{kProgram};
+  all.insert(all.end(), args.begin(), args.end());
+  return spawn(all, SpawnOptions{env, {"XDG_RUNTIME_DIR=", "TMPDIR="}, true});
 }
 
 mode_t modeOf(const std::string& path) {
@@ -102,7 +47,7 @@ class MachineRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(base_); }
 
   // A headless run of one virtual second in `machine`.
-  Started headless(const std::string& machine, const std::vector<std::string>& env) {
+  Child headless(const std::string& machine, const std::vector<std::string>& env) {
     return start({"--headless", "--trace", "--machine", machine, "--until", "1"}, env);
   }
 
@@ -137,7 +82,7 @@ TEST_F(MachineRun, OnlyAMachineDirectoryTheProgramMadeIsNarrowed) {
         ASSERT_EQ(::chown(machine.c_str(), 65534, 65534), 0);
       }
     }
-    Started r = headless(machine, {"TMPDIR=" + tmp_});
+    Child r = headless(machine, {"TMPDIR=" + tmp_});
     EXPECT_EQ(r.finish(), c.exitCode) << r.text;
     EXPECT_EQ(modeOf(machine), c.after);
     if (c.exitCode == 2) {
@@ -147,7 +92,7 @@ TEST_F(MachineRun, OnlyAMachineDirectoryTheProgramMadeIsNarrowed) {
 }
 
 TEST_F(MachineRun, WithoutARuntimeDirectoryTheRunMakesItsOwnQuietly) {
-  Started r = headless(base_ + "/machine", {"TMPDIR=" + tmp_});
+  Child r = headless(base_ + "/machine", {"TMPDIR=" + tmp_});
   EXPECT_EQ(r.finish(), 0) << r.text;
   EXPECT_FALSE(has(r.text, "XDG_RUNTIME_DIR")) << r.text;
   const std::string runtime = tmp_ + "/quorvane-runtime-" + std::to_string(::geteuid());
@@ -173,11 +118,11 @@ TEST_F(MachineRun, ASecondStartReachesTheFirstWhateverTheMachineDirectoryIsCalle
     // The first copy runs on real time, started from the Started entry (so parked).
     std::vector<std::string> firstEnv = c.env;
     firstEnv.push_back("QT_QPA_PLATFORM=offscreen");
-    Started first = start({"--trace", "--machine", deep, "--until", "60", "-aUtOsTaRtFrOmReG"}, firstEnv);
+    Child first = start({"--trace", "--machine", deep, "--until", "60", "-aUtOsTaRtFrOmReG"}, firstEnv);
     ASSERT_TRUE(first.readUntil("tip=\"Quorvane (3.0107.0216.01)\"", 30)) << first.text;
     EXPECT_FALSE(has(first.text, "no single-instance socket")) << first.text;
 
-    Started second = headless(deep, c.env);
+    Child second = headless(deep, c.env);
     EXPECT_EQ(second.finish(), 0) << second.text;
     EXPECT_FALSE(has(second.text, "tray: add")) << second.text;
     EXPECT_TRUE(first.readUntil("window: show QRV3MainFrame \"Quorvane\"", 30)) << first.text;

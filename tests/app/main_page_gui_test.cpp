@@ -33,62 +33,6 @@ struct Shot {
   int scheme;
 };
 
-std::string shotBook(const Shot& s) {
-  std::string book = "[machine]\nlocale = " + std::to_string(s.locale) + R"(
-
-[[segments]]
-name = "lan"
-gateway = "10.0.0.1"
-dhcp = true
-traffic_ms = 0
-)";
-  if (s.connected) {
-    book += R"(
-[[networks]]
-ssid = "home"
-bssid = "00:14:BF:11:22:34"
-channel = 6
-rssi = -55
-segment = "lan"
-)";
-  }
-  book += R"(
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Intel(R) PRO/Wireless 2200BG Network Connection"
-kind = "wireless"
-pnp_id = 'PCI\VEN_8086&DEV_4220&SUBSYS_27018086&REV_05\4&1C2BD9B2&0&10F0'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Broadcom 440x 10/100 Integrated Controller"
-kind = "wired"
-pnp_id = 'PCI\VEN_14E4&DEV_4401&SUBSYS_01B01028&REV_01\4&39A85202&0&40F0'
-connection = "Local Area Connection"
-)";
-  if (s.connected) book += "cable = \"lan\"\n";
-  book += R"(
-[stored.options]
-manual_switch = 0
-exclusive_mode = 1
-scheme = )" + std::to_string(s.scheme) + R"(
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-
-[[stored.profiles]]
-name = "Office LAN"
-kind = "wired"
-)";
-  return book;
-}
-
 QColor qcolour(framework::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 /// How many pixels of `area` differ from `colour`.
@@ -131,7 +75,8 @@ TEST_F(MainPageGuiTest, EachPagePictureShowsWhatThePageHolds) {
     SCOPED_TRACE(s.name);
     if (!first) restart();
     first = false;
-    ASSERT_EQ(start(shotBook(s)), StartResult::running);
+    ASSERT_EQ(start(pageNotebook({.locale = s.locale, .connected = s.connected, .rssi = -55,
+                                      .options = "scheme = " + std::to_string(s.scheme)})), StartResult::running);
     runFor(15000);  // the start-up's apply has ended
     ui::CQRV3View& view = *program_->view();
     if (s.wired) {

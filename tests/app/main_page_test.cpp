@@ -24,57 +24,6 @@ namespace {
 using namespace ui::page_id;
 using netconfig::AdapterEntry;
 
-/// A notebook with a wireless adapter in reach of "home" and a wired one on a DHCP LAN,
-/// one stored profile for each, and management on with automatic switching.
-std::string pageBook(const std::string& machine = "locale = 1033", int exclusive = 1) {
-  return "[machine]\n" + machine + R"(
-
-[[segments]]
-name = "lan"
-gateway = "10.0.0.1"
-dhcp = true
-traffic_ms = 0
-
-[[networks]]
-ssid = "home"
-bssid = "00:14:BF:11:22:34"
-channel = 6
-rssi = -60
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Intel(R) PRO/Wireless 2200BG Network Connection"
-kind = "wireless"
-pnp_id = 'PCI\VEN_8086&DEV_4220&SUBSYS_27018086&REV_05\4&1C2BD9B2&0&10F0'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Broadcom 440x 10/100 Integrated Controller"
-kind = "wired"
-pnp_id = 'PCI\VEN_14E4&DEV_4401&SUBSYS_01B01028&REV_01\4&39A85202&0&40F0'
-connection = "Local Area Connection"
-cable = "lan"
-
-[stored.options]
-manual_switch = 0
-exclusive_mode = )" + std::to_string(exclusive) + R"(
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-
-[[stored.profiles]]
-name = "Office LAN"
-kind = "wired"
-)";
-}
-
 class MainPageTest : public StartupTest {
  protected:
   /// Long enough for the start-up's own apply to end: a program is never ended while an
@@ -108,7 +57,7 @@ class MainPageTest : public StartupTest {
 };
 
 TEST_F(MainPageTest, TheWirelessAdapterConnectsAndThePageFollows) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   EXPECT_EQ(state(kDeviceCombo),
             "combo 1011 \"(Wireless Network Connection) Intel(R) PRO/Wireless 2200BG Network Connection\" "
@@ -130,7 +79,7 @@ TEST_F(MainPageTest, TheWirelessAdapterConnectsAndThePageFollows) {
 }
 
 TEST_F(MainPageTest, ADeviceWhoseConnectionNameCannotBeReadIsShownByItsDescription) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   ASSERT_EQ(registry_->deleteTree(platform::HKEY_LOCAL_MACHINE,
                                   "SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\"
@@ -147,7 +96,7 @@ TEST_F(MainPageTest, ADeviceWhoseConnectionNameCannotBeReadIsShownByItsDescripti
 }
 
 TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   control<framework::ComboBox>(kDeviceCombo).choose(1);
   runFor(10);
@@ -199,7 +148,7 @@ TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
 }
 
 TEST_F(MainPageTest, AListWithProfilesOfThePreviousLayoutAsksForTheConversionUnlessItWasDeclined) {
-  ASSERT_EQ(start(pageBook() + R"(
+  ASSERT_EQ(start(pageNotebook() + R"(
 [[stored.keys]]
 path = "Old home"
 values = [{ name = "nAutoIP", dword = 1 }, { name = "dwWirelessUse", dword = 1 }]
@@ -235,7 +184,7 @@ values = [{ name = "nAutoIP", dword = 1 }, { name = "dwWirelessUse", dword = 1 }
 }
 
 TEST_F(MainPageTest, TheRebuildMessageLoadsTheListOfTheShownAdapterAgain) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   control<framework::ComboBox>(kDeviceCombo).choose(1);
   runFor(10);
@@ -251,7 +200,7 @@ TEST_F(MainPageTest, TheRebuildMessageLoadsTheListOfTheShownAdapterAgain) {
 }
 
 TEST_F(MainPageTest, TheSchemeSpinWrapsBothWaysAndTheOptionFollows) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   auto& spin = control<framework::UpDown>(kSchemeSpin);
   struct Step {
@@ -268,7 +217,7 @@ TEST_F(MainPageTest, TheSchemeSpinWrapsBothWaysAndTheOptionFollows) {
 }
 
 TEST_F(MainPageTest, WithoutManagementThePageAsksAboutIpSupportAndOffersActivation) {
-  ASSERT_EQ(start(pageBook("locale = 1033", 0)), StartResult::running);
+  ASSERT_EQ(start(pageNotebook({.exclusive = 0})), StartResult::running);
   runFor(kSettleMs);
   for (int id : {kIpQuestion, kIpYes, kIpNo, kActivate}) EXPECT_TRUE(shown(id)) << id;
   for (int id : {kApply, kAdd, kEdit, kDelete, kDisconnect, kDisable}) EXPECT_FALSE(shown(id)) << id;
@@ -294,7 +243,7 @@ TEST_F(MainPageTest, WithoutManagementThePageAsksAboutIpSupportAndOffersActivati
 }
 
 TEST_F(MainPageTest, TheHiddenGesturesNeedShiftAndTheirPlace) {
-  ASSERT_EQ(start(pageBook()), StartResult::running);
+  ASSERT_EQ(start(pageNotebook()), StartResult::running);
   runFor(kSettleMs);
   AdapterEntry& wlan = program_->adapters().at(0);
   std::vector<uint32_t> suspendedWhileOpen;
@@ -329,7 +278,7 @@ TEST_F(MainPageTest, TheHiddenGesturesNeedShiftAndTheirPlace) {
 }
 
 TEST_F(MainPageTest, TheKoreanPageHasItsOwnTexts) {
-  ASSERT_EQ(start(pageBook("locale = 1042")), StartResult::running);
+  ASSERT_EQ(start(pageNotebook({.locale = 1042})), StartResult::running);
   runFor(kSettleMs);
   EXPECT_EQ(view().templateId(), 101);
   EXPECT_EQ(state(1021), "static 1021 \"이름 :\"");

@@ -6,78 +6,28 @@
 
 #include "ui/qrv3_view.h"
 
+#include <algorithm>
 #include <map>
 
 namespace qrv::app::testing {
 namespace {
 
-/// A built-in wireless and a wired adapter, the networks "office" and "home", the
-/// profiles Office (fixed address) and Home, and `extra` appended (timeline entries).
+/// A built-in wireless and a wired adapter, the networks "office" and "home" (not in
+/// range), the profiles Office and Home, and `extra` appended (timeline entries).
 std::string monitorNotebook(const std::string& stored, const std::string& options, const std::string& extra = "",
                             bool officeInRange = true) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-in_range = )" + std::string(officeInRange ? "true" : "false") + R"(
-
-[[networks]]
-ssid = "home"
-bssid = "00:0F:66:20:00:11"
-channel = 6
-segment = "lan"
-in_range = false
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet Port"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-
-[binding]
-order = ["wlan", "eth"]
-
-[stored]
-)" + stored + R"(
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-channel = 6
-order = 2
-)" + extra;
+  return officeLan()
+      .network(officeNetwork(officeInRange))
+      .network(homeNetwork(false))
+      .adapter(builtInWireless())
+      .adapter(builtInWired())
+      .binding({"wlan", "eth"})
+      .markers(stored)
+      .options(options)
+      .profile(officeProfile())
+      .profile(homeProfile())
+      .toml() +
+         extra;
 }
 
 class MonitorLoopTest : public StartupTest {
@@ -128,16 +78,12 @@ TEST_F(MonitorLoopTest, FailedAutomaticAttemptsFollowTheRetrySchedule) {
   }
 }
 
-std::string at(int ms, const std::string& action, const std::string& more = "") {
-  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\n" + more + "\n";
-}
-
 // Networks going and coming: in exclusive mode the loss is a warning and the comeback a
 // connect notice, and the lost profile is applied again by the retry timer; with
 // exclusive mode off neither shows a notice and nothing is applied.
 TEST_F(MonitorLoopTest, NoticesOfALostAndRegainedNetworkDependOnExclusiveMode) {
-  const std::string timeline = at(20000, "network_vanish", "network = \"office\"") +
-                               at(40000, "network_appear", "network = \"office\"");
+  const std::string timeline = timelineAt(20000, "network_vanish", "network = \"office\"") +
+                               timelineAt(40000, "network_appear", "network = \"office\"");
   struct Case {
     const char* exclusive;
     bool notices;
@@ -170,8 +116,8 @@ TEST_F(MonitorLoopTest, NoticesOfALostAndRegainedNetworkDependOnExclusiveMode) {
 TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"\ncandidate_profile = \"Home\"",
                                   "manual_switch = 0\nexclusive_mode = 1",
-                                  at(10000, "network_appear", "network = \"home\"") +
-                                      at(20000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""))),
+                                  timelineAt(10000, "network_appear", "network = \"home\"") +
+                                      timelineAt(20000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""))),
             StartResult::running);
   runFor(60000);
   ui::CQRV3View& view = *program_->view();
@@ -189,12 +135,61 @@ TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterSwitchesToManualMode) {
   EXPECT_EQ(applies, 1u) << "only the initial apply";
 }
 
+// The first candidate's network is out of range: its automatic apply fails and the next
+// candidate's apply puts the adapter on its network at once. That connect is the
+// program's own doing, not another client's: switching stays automatic, the candidate
+// becomes the active profile and nothing tells of another client.
+TEST_F(MonitorLoopTest, TheNextCandidatesConnectAfterAFailedApplyIsNotAnotherClient) {
+  ASSERT_EQ(start(monitorNotebook("", "manual_switch = 0\nexclusive_mode = 1",
+                                  timelineAt(1000, "network_appear", "network = \"home\""), false)),
+            StartResult::running);
+  runFor(60000);
+  ui::CQRV3View& view = *program_->view();
+  const netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Office\" result 10"));
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Home\" result 0"));
+  EXPECT_EQ(view.options().manualSwitch.load(), 0u);
+  EXPECT_FALSE(tracedContains("monitor.mode", "another client"));
+  EXPECT_FALSE(tracedContains("monitor.marker", "another client"));
+  std::string marker;
+  ASSERT_TRUE(view.profileStore()->markers().readActive(marker));
+  EXPECT_EQ(marker, "Home");
+  EXPECT_EQ(wlan.profileName.get(), "Home");
+  EXPECT_EQ(wlan.profileInEffect.load(), 1u);
+  EXPECT_NE(wlan.statusText.get(), "Another Wireless Client sets this device");
+}
+
+// While the program's own apply of Office is still trying, another client puts the
+// adapter on "home": that is another client's move all the same.
+TEST_F(MonitorLoopTest, AnotherClientMovingTheAdapterDuringAnApplyIsStillTakenForOne) {
+  ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 0\nexclusive_mode = 1",
+                                  timelineAt(500, "network_appear", "network = \"home\"") +
+                                      timelineAt(1000, "wzc_join", "adapter = \"wlan\"\nnetwork = \"home\""),
+                                  false)),
+            StartResult::running);
+  runFor(30000);
+  ui::CQRV3View& view = *program_->view();
+  const std::vector<std::string> all = trace_.lines();
+  auto lineOf = [&](const std::string& text) {
+    return std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  const auto moved = lineOf("monitor.mode: manual switching: another client moved adapter 0");
+  ASSERT_NE(moved, all.end());
+  EXPECT_LT(moved, lineOf("apply: end adapter 0 \"Office\"")) << "the move came while the apply ran";
+  EXPECT_EQ(view.options().manualSwitch.load(), 1u);
+  std::string marker;
+  EXPECT_FALSE(view.profileStore()->markers().readActive(marker));
+  EXPECT_FALSE(view.profileStore()->markers().readCandidate(marker));
+  EXPECT_EQ(view.engine().adapters().at(0).ssid.get(), "home");
+}
+
 // Resume in manual mode with only a candidate marker: the candidate becomes the active
 // profile and the next poll applies it.
 TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
   ASSERT_EQ(start(monitorNotebook("candidate_profile = \"Home\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(20000, "suspend") + at(25000, "network_appear", "network = \"home\"") +
-                                      at(30000, "resume"))),
+                                  timelineAt(20000, "suspend") +
+                                      timelineAt(25000, "network_appear", "network = \"home\"") +
+                                      timelineAt(30000, "resume"))),
             StartResult::running);
   runFor(29000);
   std::string marker;
@@ -211,7 +206,7 @@ TEST_F(MonitorLoopTest, ResumeInManualModeMakesTheCandidateActiveAndAppliesIt) {
 // the step: the apply ends with result 48 and the loss is told as a warning.
 TEST_F(MonitorLoopTest, LosingTheMediumDuringTheTcpipStepCancelsIt) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(2000, "network_vanish", "network = \"office\""))),
+                                  timelineAt(2000, "network_vanish", "network = \"office\""))),
             StartResult::running);
   runFor(10000);
   EXPECT_TRUE(tracedContains("monitor", "adapter 0 lost its medium during TCP/IP: step cancelled"));
@@ -224,9 +219,9 @@ TEST_F(MonitorLoopTest, LosingTheMediumDuringTheTcpipStepCancelsIt) {
 // connected, the first connected adapter; when none is, the primary's disconnected tip.
 TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
   ASSERT_EQ(start(monitorNotebook("active_profile = \"Office\"", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(12000, "plug", "adapter = \"eth\"\nsegment = \"lan\"") +
-                                      at(20000, "network_vanish", "network = \"office\"") +
-                                      at(30000, "unplug", "adapter = \"eth\""))),
+                                  timelineAt(12000, "plug", "adapter = \"eth\"\nsegment = \"lan\"") +
+                                      timelineAt(20000, "network_vanish", "network = \"office\"") +
+                                      timelineAt(30000, "unplug", "adapter = \"eth\""))),
             StartResult::running);
   struct Step {
     uint64_t untilMs;
@@ -255,8 +250,8 @@ TEST_F(MonitorLoopTest, TheTrayTipFollowsThePrimaryOrTheFirstConnectedAdapter) {
 // Every adapter leaving: the binding change empties the table and the tray says so.
 TEST_F(MonitorLoopTest, TheTraySaysSoWhenTheLastAdapterLeaves) {
   ASSERT_EQ(start(monitorNotebook("", "manual_switch = 1\nexclusive_mode = 1",
-                                  at(5000, "remove_adapter", "adapter = \"eth\"") +
-                                      at(8000, "remove_adapter", "adapter = \"wlan\""))),
+                                  timelineAt(5000, "remove_adapter", "adapter = \"eth\"") +
+                                      timelineAt(8000, "remove_adapter", "adapter = \"wlan\""))),
             StartResult::running);
   runFor(7000);
   EXPECT_EQ(program_->view()->engine().adapters().count(), 1u);

@@ -1,17 +1,22 @@
 // The monitor while nothing changes: it keeps polling, but the user-interface thread is
 // handed no tray update; and the tray it left alone still follows the adapters when they
-// go and come back.
+// go and come back. A drifting signal wakes the user-interface thread only when the gauge
+// or the tray picture it shows really changes.
 
 #include "tests/app/startup_fixture.h"
 
+#include "framework/combo_box.h"
+#include "ui/adapter_status_view.h"
 #include "ui/qrv3_view.h"
+
+#include <set>
 
 namespace qrv::app::testing {
 namespace {
 
+/// `action` on `adapter` at `ms`.
 std::string at(int ms, const std::string& action, const std::string& adapter) {
-  return "\n[[timeline]]\nat_ms = " + std::to_string(ms) + "\naction = \"" + action + "\"\nadapter = \"" + adapter +
-         "\"\n";
+  return timelineAt(ms, action, "adapter = \"" + adapter + "\"");
 }
 
 class MonitorQuietTest : public StartupTest {
@@ -45,6 +50,116 @@ TEST_F(MonitorQuietTest, TheTrayIsToldOnlyWhatChanges) {
   runFor(20000);  // both back: the monitor's tip goes up again, though it is the one it showed last
   EXPECT_EQ(program_->tray()->record().tip, cableIn);
   EXPECT_EQ(program_->tray()->record().icon, 171);
+}
+
+
+/// A wireless adapter on the network "office" (its signal wandering up to `drift` dBm
+/// around `rssi`, a step every 5 s) by its active profile, and a wired one on its cable; `firstInBinding` is the
+/// primary adapter, which the tray follows.
+std::string driftingNotebook(int rssi, int drift, const std::string& firstInBinding) {
+  const std::string second = firstInBinding == "wlan" ? "eth" : "wlan";
+  return R"([machine]
+locale = 1033
+
+[[segments]]
+name = "lan"
+gateway = "10.20.0.1"
+dhcp_pool = "10.20.0.100"
+traffic_ms = 0
+
+[[networks]]
+ssid = "office"
+bssid = "00:0F:66:20:00:10"
+channel = 1
+segment = "lan"
+drift = )" + std::to_string(drift) + R"(
+rssi = )" + std::to_string(rssi) + R"(
+
+[[adapters]]
+id = "wlan"
+guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
+description = "Built-in Wireless LAN"
+kind = "wireless"
+pnp_id = 'PCI\W1'
+connection = "Wireless Network Connection"
+bands = ["b", "g"]
+
+[[adapters]]
+id = "eth"
+guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
+description = "Built-in Ethernet Port"
+kind = "wired"
+pnp_id = 'PCI\E1'
+connection = "Local Area Connection"
+cable = "lan"
+
+[binding]
+order = [")" + firstInBinding + R"(", ")" + second + R"("]
+
+[stored]
+active_profile = "Office"
+
+[stored.options]
+manual_switch = 1
+exclusive_mode = 1
+
+[[stored.profiles]]
+name = "Office"
+kind = "wireless"
+ssid = "office"
+channel = 1
+order = 1
+)";
+}
+
+TEST_F(MonitorQuietTest, ADriftingSignalWakesTheInterfaceOnlyForWhatItShows) {
+  struct Case {
+    const char* name;
+    int rssi;
+    int drift;
+    const char* primary;  // the tray's adapter
+    int shownItem;        // the device combo's item: 0 the wireless adapter, 1 the wired one
+    bool handsChanges;    // whether the gauge or the tray picture changes with the drift
+  };
+  const Case cases[] = {
+      // Neither the page nor the tray shows the wireless signal.
+      {"page and tray on the wired adapter", -60, 5, "eth", 1, false},
+      // The tray shows it, but -59 to -51 dBm is one tray picture.
+      {"tray on the wireless adapter, one tray picture", -55, 4, "wlan", 1, false},
+      // The page shows it, but at -31 dBm and more the gauge is full.
+      {"page on the wireless adapter, the gauge full", -24, 5, "eth", 0, false},
+      // Every step of this signal changes the gauge's width.
+      {"page on the wireless adapter, the gauge moving", -60, 5, "eth", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    ASSERT_EQ(start(driftingNotebook(c.rssi, c.drift, c.primary)), StartResult::running);
+    ui::CQRV3View& view = *program_->view();
+    netconfig::AdapterEntry& wlan = view.engine().adapters().at(0);
+    ASSERT_EQ(wlan.wireless.load(), 1u);
+    if (c.shownItem != 0) view.controlAs<framework::ComboBox>(ui::page_id::kDeviceCombo)->choose(c.shownItem);
+    // Settled: connected, applied, the page drawn, and the list's signal column filled
+    // once (it is refreshed every 13th poll).
+    runFor(40000);
+    ASSERT_EQ(wlan.connected.load(), 1u);
+    ASSERT_EQ(view.engine().currentAdapter.load() == &wlan, c.shownItem == 0);
+    ASSERT_EQ(view.engine().trayAdapter.load() == &wlan, std::string(c.primary) == "wlan");
+    const uint64_t queuedBefore = app_->queuedCount();
+    std::set<int> readings;
+    for (int i = 0; i < 40; ++i) {
+      runFor(1500);
+      readings.insert(wlan.rssi.load());
+    }
+    const uint64_t handed = app_->queuedCount() - queuedBefore;
+    ASSERT_GE(readings.size(), 3u) << "the signal drifted meanwhile";
+    if (c.handsChanges) {
+      EXPECT_GT(handed, 0u);
+      EXPECT_EQ(view.surface().gaugeFill(), ui::AdapterStatusView::gaugeFill(wlan.rssi.load()));
+    } else {
+      EXPECT_EQ(handed, 0u) << readings.size() << " readings";
+    }
+  }
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(SettingsPageTest, ApplyTakesTheChoicesAndTheStartEntryAndReturns) {
   EXPECT_FALSE(checked(SettingsPage::kNoManage)) << "the radios of a group clear each other";
   EXPECT_FALSE(checked(SettingsPage::kBalloon));
   clickButton(SettingsPage::kApply);
-  const ProgramOptions& o = program_->options();
+  const common::ProgramOptions& o = program_->options();
   EXPECT_EQ(o.devPriority.load(), 2u);
   EXPECT_EQ(o.disablePopup.load(), 2);
   EXPECT_EQ(o.autoSwitch8023.load(), 0);
@@ -101,7 +101,7 @@ TEST_F(SettingsPageTest, ApplyTakesTheChoicesAndTheStartEntryAndReturns) {
   EXPECT_TRUE(tracedContains("settings", "apply: DevPriority 2, 8023AutoSwitch 0, 8023IntCheck 1, SuspendNIC 0, "
                                    "DisablePopup 2, start at log-on on; the priority line again"));
   // The start entry is written at once, and the page shows it when opened again.
-  StartWithWindows run(*registry_, ports_->facts.programPath());
+  common::StartWithWindows run(*registry_, ports_->facts.programPath());
   EXPECT_TRUE(run.isOn());
   openSettings();
   EXPECT_TRUE(checked(SettingsPage::kLaunchAtStartup));

@@ -62,6 +62,9 @@ TEST_F(StartupTest, TheSoakDayRunsToItsEndWithEveryChangeHandled) {
       {"unlock", "driver: reopened", 24},
       {"resume, in its three forms", "monitor: resume (event ", 24},
       {"cable out (unplugged, suspended)", "warning requested for adapter 1: \"Cable is plugged out\"", 48},
+      // The other client only ever joins the active profile's network, and the program's
+      // own applies (a next candidate after a failure among them) are no other client.
+      {"no take-over", "another client moved adapter", 0},
   };
   for (const Reaction& r : reactions) EXPECT_EQ(countOf(all, r.line), r.count) << r.what;
   // Cable in (plugged, back after a resume, the adapter back): probed, or found in place.

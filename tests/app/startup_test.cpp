@@ -132,26 +132,10 @@ TEST_F(StartupTest, DriverInstalledButNotStartedIsStartedThenOpened) {
 }
 
 TEST_F(StartupTest, SessionLockClosesTheDriverAndUnlockReopensIt) {
-  ASSERT_EQ(start(notebook("", "", R"(
-[[timeline]]
-at_ms = 1000
-action = "lock"
-[[timeline]]
-at_ms = 2000
-action = "unlock"
-[[timeline]]
-at_ms = 3000
-action = "console_disconnect"
-[[timeline]]
-at_ms = 3100
-action = "lock"
-[[timeline]]
-at_ms = 4000
-action = "unlock"
-[[timeline]]
-at_ms = 5000
-action = "console_connect"
-)")),
+  ASSERT_EQ(start(notebook("", "",
+                           timelineAt(1000, "lock") + timelineAt(2000, "unlock") +
+                               timelineAt(3000, "console_disconnect") + timelineAt(3100, "lock") +
+                               timelineAt(4000, "unlock") + timelineAt(5000, "console_connect"))),
             StartResult::running);
   ui::CQRV3View& view = *program_->view();
   runFor(1500);
@@ -192,7 +176,7 @@ TEST_F(StartupTest, ShutdownSavesTheOptionsAndClosesTheDriver) {
   program_->options().scheme = 6;
   program_->ExitInstance();
   EXPECT_TRUE(tracedContains("driver", "closed"));
-  ProgramOptions reread(*registry_);
+  common::ProgramOptions reread(*registry_);
   reread.load();
   EXPECT_EQ(reread.scheme, 6);
 }
@@ -277,11 +261,7 @@ namespace qrv::app::testing {
 namespace {
 
 TEST_F(StartupTest, WithoutSessionNotificationsALockLeavesTheDriverOpen) {
-  ASSERT_EQ(start(notebook("session_notifications = false", "", R"(
-[[timeline]]
-at_ms = 1000
-action = "lock"
-)")),
+  ASSERT_EQ(start(notebook("session_notifications = false", "", timelineAt(1000, "lock"))),
             StartResult::running);
   runFor(2000);
   EXPECT_TRUE(program_->driver().isOpen());
@@ -289,14 +269,7 @@ action = "lock"
 }
 
 TEST_F(StartupTest, PowerBroadcastsArePostedOnToTheMainView) {
-  ASSERT_EQ(start(notebook("", "", R"(
-[[timeline]]
-at_ms = 1000
-action = "suspend"
-[[timeline]]
-at_ms = 2000
-action = "resume_automatic"
-)")),
+  ASSERT_EQ(start(notebook("", "", timelineAt(1000, "suspend") + timelineAt(2000, "resume_automatic"))),
             StartResult::running);
   std::vector<std::pair<uint64_t, uint64_t>> seen;
   program_->view()->setHandler(ui::kMsgPowerEvent, [&](framework::WParam w, framework::LParam l) {
@@ -427,19 +400,15 @@ TEST_F(StartupTest, DriverChannelRidesOutNotReadyRepliesOfTheNotebook) {
 }
 
 TEST_F(StartupTest, TheInitialUpdateFindsTheAdaptersAndABindingChangeFindsThemAgain) {
-  ASSERT_EQ(start(notebook("", "", R"(
-[[adapters]]
-id = "late"
-guid = "{00000000-1111-2222-3333-444444444444}"
-description = "PCMCIA Ethernet"
-kind = "wired"
-present = false
-
-[[timeline]]
-at_ms = 1000
-action = "add_adapter"
-adapter = "late"
-)")),
+  // A third adapter, not present at the start, comes at 1 s.
+  const std::string late = NotebookBuilder()
+                               .adapter({.id = "late",
+                                         .guid = "{00000000-1111-2222-3333-444444444444}",
+                                         .description = "PCMCIA Ethernet",
+                                         .kind = "wired",
+                                         .more = "present = false"})
+                               .toml();
+  ASSERT_EQ(start(notebook("", "", late + timelineAt(1000, "add_adapter", "adapter = \"late\""))),
             StartResult::running);
   netconfig::AdapterTable& table = program_->adapters();
   ASSERT_EQ(table.count(), 2u);

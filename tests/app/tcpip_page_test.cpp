@@ -26,48 +26,24 @@ uint32_t ipv4(const char* dotted) {
   return a.s_addr;
 }
 
-// A notebook whose wired adapter has a fixed address but no cable, two printers, and
-// stored profiles to import from and to collide with.
+// A notebook with two printers, stored profiles to import from and to collide with, and
+// a wired adapter with `wiredAdapter` as its further lines (its address, its cable). Neither
+// adapter has a PnP id or a connection name in the registry.
 std::string editorNotebook(const std::string& wiredAdapter) {
-  return R"([machine]
-locale = 1033
-
-[[printers]]
-name = "Office Laser"
-
-[[printers]]
-name = "Home Inkjet"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless"
-kind = "wireless"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Integrated Ethernet"
-kind = "wired"
-)" + wiredAdapter + R"(
-
-[[stored.profiles]]
-name = "Cafe"
-kind = "wireless"
-ssid = "cafe"
-dhcp = false
-ip = "172.16.4.20"
-subnet = "255.255.0.0"
-gateway = "172.16.0.1"
-dns1 = "172.16.0.2"
-printer = "Home Inkjet"
-
-[[stored.profiles]]
-name = "Lab"
-kind = "wired"
-dhcp = true
-)";
+  AdapterSpec wlan = builtInWireless("Built-in Wireless");
+  AdapterSpec eth = builtInWired("Integrated Ethernet");
+  wlan.pnpId = wlan.connection = eth.pnpId = eth.connection = "";
+  eth.more = wiredAdapter;
+  return NotebookBuilder()
+      .machine("locale = 1033")
+      .printer("Office Laser")
+      .printer("Home Inkjet")
+      .adapter(wlan)
+      .adapter(eth)
+      .profile({"Cafe", "wireless",
+                "ssid = \"cafe\"\ndhcp = false\nip = \"172.16.4.20\"\nsubnet = \"255.255.0.0\"\n"
+                "gateway = \"172.16.0.1\"\ndns1 = \"172.16.0.2\"\nprinter = \"Home Inkjet\""})
+      .profile({"Lab", "wired", "dhcp = true"});
 }
 
 class TcpIpPageTest : public StartupTest {

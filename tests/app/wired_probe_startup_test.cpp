@@ -8,58 +8,18 @@
 namespace qrv::app::testing {
 namespace {
 
+/// A wired adapter without a cable, the segments its cable can go into, and two
+/// fixed-address wired profiles whose gateways sit on "first" and "second".
 std::string probeNotebook() {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "first"
-gateway = "10.1.0.1"
-dhcp = false
-traffic_ms = 0
-
-[[segments]]
-name = "second"
-gateway = "10.2.0.1"
-dhcp = false
-traffic_ms = 0
-
-[[segments]]
-name = "silent"
-gateway = "10.3.0.1"
-dhcp = false
-traffic_ms = 0
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-cable = ""
-
-[stored.options]
-auto_switch_8023 = 1
-
-[[stored.profiles]]
-name = "First"
-kind = "wired"
-dhcp = false
-ip = "10.1.0.50"
-subnet = "255.255.255.0"
-gateway = "10.1.0.1"
-order = 1
-
-[[stored.profiles]]
-name = "Second"
-kind = "wired"
-dhcp = false
-ip = "10.2.0.50"
-subnet = "255.255.255.0"
-gateway = "10.2.0.1"
-order = 2
-)";
+  return NotebookBuilder()
+      .machine("locale = 1033")
+      .segment("first", "10.1.0.1", "dhcp = false\ntraffic_ms = 0")
+      .segment("second", "10.2.0.1", "dhcp = false\ntraffic_ms = 0")
+      .segment("silent", "10.3.0.1", "dhcp = false\ntraffic_ms = 0")
+      .adapter(builtInWired("Built-in Ethernet", ""))
+      .options("auto_switch_8023 = 1")
+      .profile(sim::test::fixedWiredProfile("First", "10.1.0.50", "10.1.0.1", 1))
+      .profile(sim::test::fixedWiredProfile("Second", "10.2.0.50", "10.2.0.1", 2));
 }
 
 TEST_F(StartupTest, ACablePluggedInIsProbedAndTheAnsweringProfileApplied) {

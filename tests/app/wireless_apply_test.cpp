@@ -12,37 +12,14 @@ namespace {
 /// A notebook with one built-in wireless adapter (bands b and g), `network` in range,
 /// and the stored profile "P" (its lines after name and kind) as the active profile.
 std::string wirelessNotebook(const std::string& network, const std::string& profile) {
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.30.0.1"
-dhcp_pool = "10.30.0.100"
-traffic_ms = 0
-
-)" + network + R"(
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[stored]
-active_profile = "P"
-
-[stored.options]
-manual_switch = 1
-exclusive_mode = 1
-
-[[stored.profiles]]
-name = "P"
-kind = "wireless"
-)" + profile + "\n";
+  return NotebookBuilder()
+      .machine("locale = 1033")
+      .segment("lan", "10.30.0.1", "dhcp_pool = \"10.30.0.100\"\ntraffic_ms = 0")
+      .adapter(builtInWireless("Built-in Wireless"))
+      .markers("active_profile = \"P\"")
+      .options("manual_switch = 1\nexclusive_mode = 1")
+      .profile({"P", "wireless", profile})
+      .then(network);
 }
 
 TEST_F(StartupTest, TheActiveProfileMeetsEachKindOfNetwork) {

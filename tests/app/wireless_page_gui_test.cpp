@@ -23,8 +23,13 @@ namespace {
 
 using ui::WirelessPage;
 
+/// Office's network (two access points), three more in the air, the stored profile
+/// Office, and the system's wireless service stopped.
 std::string guiNotebook(const char* locale) {
-  return std::string("[machine]\nlocale = ") + locale + R"(
+  return NotebookBuilder()
+      .machine(std::string("locale = ") + locale)
+      .adapter(editorWireless("Trevaline 802.11a/b/g Wireless Mini-PCI Adapter", R"(["a", "b", "g"])"))
+      .then(R"(
 
 [[networks]]
 ssid = "office-corp"
@@ -73,15 +78,7 @@ key = "0102030405"
 
 [services]
 wzcsvc = "stopped"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Trevaline 802.11a/b/g Wireless Mini-PCI Adapter"
-kind = "wireless"
-pnp_id = "PCI\\VEN_8086&DEV_4220"
-bands = ["a", "b", "g"]
-)";
+)");
 }
 
 class WirelessPageGuiTest : public StartupTest, public ::testing::WithParamInterface<const char*> {
@@ -92,22 +89,28 @@ class WirelessPageGuiTest : public StartupTest, public ::testing::WithParamInter
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   }
+  /// Starts the program in the case's language and opens the editor on the stored
+  /// profile Office, as the main page's Edit does; `page` is its wireless page.
+  void editOffice(WirelessPage*& page) {
+    ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
+    runFor(500);
+    profiles::ProfileRecord record;
+    ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
+    record.name = record.previousName = "Office";
+    record.editMode = profiles::kEditExisting;
+    program_->editProfile(record);
+    runFor(500);
+    page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(program_->frame()->activeView(), page);
+  }
 };
 
 TEST_P(WirelessPageGuiTest, AnEditedWepProfileOverTheNetworksInRange) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   const bool korean = std::string(GetParam()) == "1042";
-  ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
-  runFor(500);
-  profiles::ProfileRecord record;
-  ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
-  record.name = record.previousName = "Office";
-  record.editMode = profiles::kEditExisting;
-  program_->editProfile(record);
-  runFor(500);
-  auto* page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(program_->frame()->activeView(), page);
+  WirelessPage* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(editOffice(page));
   auto* list = page->controlAs<ui::ScanListView>(WirelessPage::kList);
   ASSERT_EQ(list->rowCount(), 4);
   EXPECT_EQ(list->cellText(list->selection(), 3), "office-corp") << "the profile's network is preselected";
@@ -145,16 +148,8 @@ TEST_P(WirelessPageGuiTest, TheTcpIpPageAfterNextAndTheSettingsPage) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   const bool korean = std::string(GetParam()) == "1042";
   const std::string language = korean ? "ko" : "en";
-  ASSERT_EQ(start(guiNotebook(GetParam())), StartResult::running);
-  runFor(500);
-  profiles::ProfileRecord record;
-  ASSERT_EQ(program_->view()->profileStore()->readForApply("Office", program_->adapters().at(0), record), 0);
-  record.name = record.previousName = "Office";
-  record.editMode = profiles::kEditExisting;
-  program_->editProfile(record);
-  runFor(500);
-  auto* page = dynamic_cast<WirelessPage*>(program_->page(ui::kWirelessPage.key));
-  ASSERT_NE(page, nullptr);
+  WirelessPage* page = nullptr;
+  ASSERT_NO_FATAL_FAILURE(editOffice(page));
   page->controlAs<framework::PushButton>(WirelessPage::kNext)->click();
   runFor(500);
   framework::FormView* tcpip = program_->page(ui::kTcpIpPage.key);

@@ -110,17 +110,12 @@ construct_adhoc = true
 // `extra` follows the adapter's lines (more of them, or a timeline).
 std::string editorNotebook(const std::string& bands = R"(["b", "g"])", const std::string& locale = "1033",
                            const std::string& extra = "") {
-  return "[machine]\nlocale = " + locale + "\n" + kAir + kStored + R"(
-[services]
-wzcsvc = "stopped"
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless"
-kind = "wireless"
-pnp_id = "PCI\\VEN_8086&DEV_4220"
-bands = )" + bands + "\n" + extra;
+  AdapterSpec wlan = editorWireless("Built-in Wireless", bands);
+  wlan.more = extra;
+  return NotebookBuilder()
+      .machine("locale = " + locale)
+      .adapter(wlan)
+      .then(std::string(kAir) + kStored + "\n[services]\nwzcsvc = \"stopped\"");
 }
 
 class WirelessPageTest : public StartupTest {

@@ -15,12 +15,12 @@ using namespace qrv::framework;
 constexpr const char* kWlanKey =
     "SOFTWARE\\Microsoft\\WZCSVC\\Parameters\\Interfaces\\{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}";
 
+/// The start-up notebook with the wireless adapter under the system's wireless service
+/// (`managed`) or not, `services` for that service, and exclusive mode on or off.
 std::string scenario(int exclusive, const std::string& services, bool managed = true) {
-  std::string toml = notebook();
-  // The wireless adapter's lines end where the wired adapter's begin.
-  const size_t at = toml.find("\n[[adapters]]\nid = \"eth\"");
-  toml.insert(at, managed ? "\ncontrol_flags = 0x0001801F" : "\ncontrol_flags = 0x0000001F");
-  return toml + "\n[services]\n" + services + "\n[stored.options]\nexclusive_mode = " + std::to_string(exclusive) + "\n";
+  return notebookParts("", "", managed ? "control_flags = 0x0001801F" : "control_flags = 0x0000001F")
+      .options("exclusive_mode = " + std::to_string(exclusive))
+      .then("[services]\n" + services);
 }
 
 class WirelessTakeoverStartup : public StartupTest {

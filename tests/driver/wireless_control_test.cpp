@@ -7,6 +7,7 @@
 #include "driver/driver_channel.h"
 #include "driver/ndis_oids.h"
 #include "driver/wireless_control.h"
+#include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +54,13 @@ wzcsvc = "stopped"
 )";
 
 std::string scenario(const std::string& adapterExtra) {
-  return std::string(kAir) +
-         "\n[[adapters]]\nid = \"wlan\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\n"
-         "description = \"Test wireless\"\nkind = \"wireless\"\n" +
-         (adapterExtra.find("bands") == std::string::npos ? "bands = [\"b\", \"g\"]\n" : "") + adapterExtra + "\n";
+  sim::test::AdapterSpec wlan{.id = "wlan",
+                              .guid = "{11111111-2222-3333-4444-555555555555}",
+                              .description = "Test wireless",
+                              .kind = "wireless",
+                              .more = adapterExtra};
+  if (adapterExtra.find("bands") == std::string::npos) wlan.bands = R"(["b", "g"])";  // unless the case names its own
+  return std::string(kAir) + sim::test::NotebookBuilder().adapter(wlan).toml();
 }
 
 /// Records the status messages in order.

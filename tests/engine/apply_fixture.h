@@ -2,10 +2,11 @@
 // The engine's apply on a small notebook: discovery, the engine state, the profile store
 // over the notebook's registry, device priority, wireless control and the apply worker,
 // wired as the main view wires them. The completion runs where the report arrives (the
-// worker's thread here; the main view's thread in the program).
+// worker's thread here; the main view's thread in the program). Also the parts the
+// engine's notebooks are built from: the adapters "WLAN" and "LAN" and their LAN.
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "driver/wireless_control.h"
 #include "engine/apply_worker.h"
 #include "engine/engine_state.h"
@@ -15,16 +16,58 @@
 #include "platform/random_bytes.h"
 #include "profiles/profile_store.h"
 #include "tests/netconfig/discovery_fixture.h"
+#include "tests/sim/notebook_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qrv::engine::testing {
+
+using sim::test::AdapterSpec;
+using sim::test::NotebookBuilder;
+
+/// The wireless adapter "WLAN" of the engine's notebooks (bands b and g).
+inline AdapterSpec wlanAdapter() {
+  return {.id = "wlan",
+          .guid = "{11111111-2222-3333-4444-555555555555}",
+          .description = "WLAN",
+          .kind = "wireless",
+          .pnpId = "PCI\\\\W1",
+          .connection = "Wireless Network Connection",
+          .bands = R"(["b", "g"])"};
+}
+
+/// The wired adapter "LAN", its cable in `cable` (none: no cable line).
+inline AdapterSpec lanAdapter(std::optional<std::string> cable = "lan") {
+  return {.id = "eth",
+          .guid = "{22222222-2222-3333-4444-555555555555}",
+          .description = "LAN",
+          .kind = "wired",
+          .pnpId = "PCI\\\\E1",
+          .connection = "Local Area Connection",
+          .cable = std::move(cable)};
+}
+
+/// The LAN "lan" (gateway 10.0.0.1, leases from 10.0.0.100, DNS 10.0.0.2 when `dns`) and
+/// the network `ssid` on channel 6 into it.
+inline NotebookBuilder lanNotebook(const std::string& ssid, bool dns = true) {
+  return NotebookBuilder()
+      .segment("lan", "10.0.0.1",
+               std::string("dhcp_pool = \"10.0.0.100\"\n") + (dns ? "dns = [\"10.0.0.2\"]\n" : "") + "traffic_ms = 0")
+      .network({ssid, "00:11:22:33:44:01", 6, "segment = \"lan\""});
+}
+
+/// `lanNotebook` with "WLAN" and "LAN" present, the wired adapter first in the binding
+/// order.
+inline NotebookBuilder twoAdapterNotebook(const std::string& ssid) {
+  return lanNotebook(ssid).adapter(wlanAdapter()).adapter(lanAdapter()).binding({"eth", "wlan"});
+}
 
 /// What the page and the list were told, in order.
 class RecordedSide final : public ApplyList, public ApplyPage {
@@ -89,7 +132,7 @@ class ApplyRig {
  public:
   explicit ApplyRig(const std::string& toml)
       : d(toml),
-        catalogue(app::Language::English, noticeStyle),
+        catalogue(common::Language::English, noticeStyle),
         engine(d.book.clock, d.table, catalogue, d.book.trace),
         options(*d.book.registry),
         store(profiles::ProfileStore::Ports{
@@ -170,9 +213,9 @@ class ApplyRig {
 
   netconfig::testing::Discovery d;
   std::atomic<int32_t> noticeStyle{0};
-  app::MessageCatalogue catalogue;
+  common::MessageCatalogue catalogue;
   EngineState engine;
-  app::ProgramOptions options;
+  common::ProgramOptions options;
   std::unique_ptr<platform::DataProtection> protection_;
   profiles::ProfileStore store;
   netconfig::DevicePriority priority;

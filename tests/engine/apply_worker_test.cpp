@@ -15,96 +15,24 @@ namespace {
 using testing::ApplyRig;
 using testing::Reported;
 
+/// "WLAN" and "LAN" on the LAN with the network "home" in range, two printers, and
+/// profiles of every kind the checks tell apart; `extraProfiles` follow them.
 std::string notebook(const std::string& options, const std::string& extraProfiles = "") {
-  return R"(
-[[segments]]
-name = "lan"
-gateway = "10.0.0.1"
-dhcp_pool = "10.0.0.100"
-dns = ["10.0.0.2"]
-traffic_ms = 0
-
-[[networks]]
-ssid = "home"
-bssid = "00:11:22:33:44:01"
-channel = 6
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{11111111-2222-3333-4444-555555555555}"
-description = "WLAN"
-kind = "wireless"
-pnp_id = 'PCI\\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{22222222-2222-3333-4444-555555555555}"
-description = "LAN"
-kind = "wired"
-pnp_id = 'PCI\\E1'
-connection = "Local Area Connection"
-cable = "lan"
-
-[binding]
-order = ["eth", "wlan"]
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "Nowhere"
-kind = "wireless"
-ssid = "nowhere"
-order = 1
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-order = 2
-
-[[stored.profiles]]
-name = "Five"
-kind = "wireless"
-ssid = "five"
-band = "a"
-
-[[stored.profiles]]
-name = "Broken"
-kind = "wireless"
-ssid = "broken"
-omit = ["SSID"]
-switch = false
-
-[[stored.profiles]]
-name = "Home fixed"
-kind = "wireless"
-ssid = "home"
-switch = false
-dhcp = false
-ip = "10.0.0.60"
-subnet = "255.255.255.0"
-gateway = "10.0.0.1"
-dns1 = "10.0.0.2"
-printer = "Office Laser"
-
-[[printers]]
-name = "Office Laser"
-
-[[printers]]
-name = "Home Inkjet"
-default = true
-
-[[stored.profiles]]
-name = "Office"
-kind = "wired"
-dhcp = false
-ip = "10.0.0.50"
-subnet = "255.255.255.0"
-)" + extraProfiles;
+  return testing::twoAdapterNotebook("home")
+             .options(options)
+             .profile({"Nowhere", "wireless", "ssid = \"nowhere\"\norder = 1"})
+             .profile({"Home", "wireless", "ssid = \"home\"\norder = 2"})
+             .profile({"Five", "wireless", "ssid = \"five\"\nband = \"a\""})
+             .profile({"Broken", "wireless", "ssid = \"broken\"\nomit = [\"SSID\"]\nswitch = false"})
+             .profile({"Home fixed", "wireless",
+                       "ssid = \"home\"\nswitch = false\ndhcp = false\nip = \"10.0.0.60\"\n"
+                       "subnet = \"255.255.255.0\"\ngateway = \"10.0.0.1\"\ndns1 = \"10.0.0.2\"\n"
+                       "printer = \"Office Laser\""})
+             .printer("Office Laser")
+             .printer("Home Inkjet", true)
+             .profile({"Office", "wired", "dhcp = false\nip = \"10.0.0.50\"\nsubnet = \"255.255.255.0\""})
+             .toml() +
+         extraProfiles;
 }
 
 constexpr const char* kManual = "manual_switch = 1\nexclusive_mode = 1\n";

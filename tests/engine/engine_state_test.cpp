@@ -26,11 +26,11 @@ class RecordedLines final : public PageLines {
 
 class EngineStateTest : public ::testing::Test {
  protected:
-  EngineStateTest() : catalogue_(app::Language::English, noticeStyle_) {}
+  EngineStateTest() : catalogue_(common::Language::English, noticeStyle_) {}
   void SetUp() override { d_.table.discover(); }
 
   std::atomic<int32_t> noticeStyle_{0};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   Discovery d_{sim::test::kBaseScenario};
   EngineState state_{d_.book.clock, d_.table, catalogue_, d_.book.trace};
 };

@@ -20,45 +20,11 @@ using testing::ApplyRig;
 
 uint32_t addr(const char* text) { return platform::ipv4DwordFromText(text).value(); }
 
-constexpr const char* kLan = R"(
-[[segments]]
-name = "lan"
-gateway = "10.0.0.1"
-dhcp_pool = "10.0.0.100"
-dns = ["10.0.0.2"]
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:11:22:33:44:01"
-channel = 6
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{11111111-2222-3333-4444-555555555555}"
-description = "WLAN"
-kind = "wireless"
-pnp_id = 'PCI\\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{22222222-2222-3333-4444-555555555555}"
-description = "LAN"
-kind = "wired"
-pnp_id = 'PCI\\E1'
-connection = "Local Area Connection"
-cable = "lan"
-
-[binding]
-order = ["eth", "wlan"]
-
-[stored.options]
-exclusive_mode = 0
-ip_support_mode = 1
-)";
+/// "WLAN" and "LAN" on the LAN with the network "office" in range, management off and
+/// IP support on.
+std::string ipSupportNotebook() {
+  return testing::twoAdapterNotebook("office").options("exclusive_mode = 0\nip_support_mode = 1");
+}
 
 /// A fixed-address wireless profile with every TCP/IP value; `extra` lines follow.
 std::string fixedProfile(const std::string& name, const std::string& ssid, const std::string& extra = "") {
@@ -78,7 +44,7 @@ std::string dhcpProfile(const std::string& name, const std::string& ssid, const 
 class IpRig {
  public:
   explicit IpRig(const std::string& profiles, bool realTcpip = false)
-      : rig(kLan + profiles),
+      : rig(ipSupportNotebook() + profiles),
         ip(IpSupport::Ports{
             .engine = rig.engine,
             .registry = *rig.d.book.registry,

@@ -14,47 +14,21 @@ namespace {
 
 using testing::ApplyRig;
 
-constexpr const char* kNotebook = R"(
-[[segments]]
-name = "lan"
-gateway = "10.0.0.1"
-dhcp_pool = "10.0.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "home"
-bssid = "00:11:22:33:44:01"
-channel = 6
-segment = "lan"
-
-[[adapters]]
-id = "wlan"
-guid = "{11111111-2222-3333-4444-555555555555}"
-description = "WLAN"
-kind = "wireless"
-pnp_id = 'PCI\\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "usb"
-guid = "{33333333-2222-3333-4444-555555555555}"
-description = "USB WLAN"
-kind = "wireless"
-pnp_id = 'USB\\W2'
-connection = "Wireless Network Connection 2"
-bands = ["b", "g"]
-
-[stored.options]
-exclusive_mode = 1
-manual_switch = 0
-
-[[stored.profiles]]
-name = "Home"
-kind = "wireless"
-ssid = "home"
-order = 1
-)";
+/// The built-in "WLAN" and a wireless adapter on USB, the network "home" in range, and
+/// automatic switching with its one profile Home.
+std::string powerNotebook() {
+  sim::test::AdapterSpec usb = testing::wlanAdapter();
+  usb.id = "usb";
+  usb.guid = "{33333333-2222-3333-4444-555555555555}";
+  usb.description = "USB WLAN";
+  usb.pnpId = "USB\\\\W2";  // not built in
+  usb.connection = "Wireless Network Connection 2";
+  return testing::lanNotebook("home", false)
+      .adapter(testing::wlanAdapter())
+      .adapter(usb)
+      .options("exclusive_mode = 1\nmanual_switch = 0")
+      .profile({"Home", "wireless", "ssid = \"home\"\norder = 1"});
+}
 
 TEST(RetrySchedule, WaitsByAttemptWithAndWithoutPowerSavingPastTheWrap) {
   // applyRepeat 0 to 17, in seconds.
@@ -87,7 +61,7 @@ class RecordedPage final : public PowerSavingPage {
 class PowerRig {
  public:
   explicit PowerRig(bool realRadio = false)
-      : rig(kNotebook),
+      : rig(powerNotebook()),
         saving(PowerSaving::Ports{
             .engine = rig.engine,
             .options = rig.options,

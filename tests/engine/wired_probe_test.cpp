@@ -17,64 +17,20 @@ namespace {
 
 using testing::ApplyRig;
 
+/// "LAN" without a cable, the three segments it can go into (traffic on "first"), and
+/// the wired profiles: two with fixed addresses, on "first" and "second", and one DHCP.
 std::string notebook(const std::string& options) {
-  return R"(
-[[segments]]
-name = "first"
-gateway = "10.1.0.1"
-dhcp = false
-hosts = ["10.1.0.9"]
-traffic_ms = 700
-
-[[segments]]
-name = "second"
-gateway = "10.2.0.1"
-dhcp = false
-traffic_ms = 0
-
-[[segments]]
-name = "elsewhere"
-gateway = "10.3.0.1"
-dhcp = false
-hosts = ["10.3.0.9"]
-traffic_ms = 0
-
-[[adapters]]
-id = "eth"
-guid = "{22222222-2222-3333-4444-555555555555}"
-description = "LAN"
-kind = "wired"
-pnp_id = 'PCI\\E1'
-mac = "00:0D:56:00:00:02"
-connection = "Local Area Connection"
-cable = ""
-
-[stored.options]
-)" + options + R"(
-
-[[stored.profiles]]
-name = "First"
-kind = "wired"
-dhcp = false
-ip = "10.1.0.50"
-subnet = "255.255.255.0"
-gateway = "10.1.0.1"
-order = 1
-
-[[stored.profiles]]
-name = "Second"
-kind = "wired"
-dhcp = false
-ip = "10.2.0.50"
-subnet = "255.255.255.0"
-gateway = "10.2.0.1"
-order = 2
-
-[[stored.profiles]]
-name = "Dynamic"
-kind = "wired"
-dhcp = true
-)";
+  sim::test::AdapterSpec lan = testing::lanAdapter("");
+  lan.more = "mac = \"00:0D:56:00:00:02\"";
+  return sim::test::NotebookBuilder()
+      .segment("first", "10.1.0.1", "dhcp = false\nhosts = [\"10.1.0.9\"]\ntraffic_ms = 700")
+      .segment("second", "10.2.0.1", "dhcp = false\ntraffic_ms = 0")
+      .segment("elsewhere", "10.3.0.1", "dhcp = false\nhosts = [\"10.3.0.9\"]\ntraffic_ms = 0")
+      .adapter(lan)
+      .options(options)
+      .profile(sim::test::fixedWiredProfile("First", "10.1.0.50", "10.1.0.1", 1))
+      .profile(sim::test::fixedWiredProfile("Second", "10.2.0.50", "10.2.0.1", 2))
+      .profile({"Dynamic", "wired", "dhcp = true"});
 }
 
 constexpr const char* kProbeOn = "auto_switch_8023 = 1\nexclusive_mode = 1\n";

@@ -41,12 +41,16 @@ struct DemoPage {
   FormView view;
 };
 
-void expectLaidOutInDialogUnits(const Form& form, const std::string& expectedFace) {
+// The form's texts are drawn in `drawnFace`; its units are those of `layoutFace`.
+void expectLaidOutInDialogUnits(const Form& form, const std::string& drawnFace, const std::string& layoutFace) {
   const DialogUnits u = form.units();
-  const QFontMetrics m(form.font());
+  QFont layoutFont(form.font());
+  layoutFont.setFamily(QString::fromStdString(layoutFace));
+  const QFontMetrics m(layoutFont);
   EXPECT_EQ(u.baseY, m.height());
   EXPECT_EQ(u.baseX, (m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2);
-  EXPECT_EQ(QFontInfo(form.font()).family().toStdString(), expectedFace);
+  EXPECT_EQ(QFontInfo(form.font()).family().toStdString(), drawnFace);
+  EXPECT_EQ(QFontInfo(layoutFont).family().toStdString(), layoutFace);
   const Rect edit = form.control(1002)->rect();
   EXPECT_EQ(edit, u.toPixels(70, 5, 100, 12));
   EXPECT_EQ(form.rect().width(), u.toPixels(0, 0, 260, 200).width());
@@ -58,7 +62,7 @@ TEST_F(KoreanFormTest, KoreanTemplateIsLaidOutFromItsFontAndItsTextRenders) {
   DemoPage page(*app_, 901);
   ASSERT_TRUE(page.view.exists());
   // The template's face "굴림" is not installed; Nanum Gothic stands in and has Hangul.
-  expectLaidOutInDialogUnits(page.view, "NanumGothic");
+  expectLaidOutInDialogUnits(page.view, "NanumGothic", "NanumGothic");
   EXPECT_EQ(page.view.font().pixelSize(), 12);  // 9 points at 96 dots per inch
   EXPECT_TRUE(QFontMetrics(page.view.font()).inFontUcs4(U'이'));
   EXPECT_EQ(page.view.controlState(1001), "static 1001 \"이름(&N):\"");
@@ -71,8 +75,11 @@ TEST_F(KoreanFormTest, KoreanTemplateIsLaidOutFromItsFontAndItsTextRenders) {
 TEST_F(EnglishFormTest, EnglishTemplateIsLaidOutFromItsOwnFont) {
   DemoPage page(*app_, 902);
   ASSERT_TRUE(page.view.exists());
-  expectLaidOutInDialogUnits(page.view, "DejaVu Sans");
+  // Drawn in the condensed cut, laid out by the plain one: 7 x 13 pixels at 8 points.
+  expectLaidOutInDialogUnits(page.view, "DejaVu Sans Condensed", "DejaVu Sans");
   EXPECT_EQ(page.view.font().pixelSize(), 11);  // 8 points
+  EXPECT_EQ(page.view.units().baseX, 7);
+  EXPECT_EQ(page.view.units().baseY, 13);
   EXPECT_EQ(page.view.controlState(1001), "static 1001 \"&Name:\"");
   EXPECT_EQ(page.view.className(), "QRV3View");
   EXPECT_EQ(page.view.id(), 0xE900);

@@ -3,6 +3,7 @@
 #include "framework_fixture.h"
 
 #include "framework/canvas.h"
+#include "framework/font_faces.h"
 #include "framework/menu.h"
 #include "framework/message_box.h"
 #include "framework/notify_area.h"
@@ -336,6 +337,38 @@ TEST(CanvasTest, TextMeasuresAndEllipsisCutsToTheBox) {
   EXPECT_GT(inked, 20);
   const Rect korean = Canvas::measure("무선 네트워크", FontChoice{"굴림", 12, 400, false});
   EXPECT_GT(korean.width(), 40);
+}
+
+TEST(FontFacesTest, NamedFacesMapToInstalledOnesAndTheCondensedCutIsLaidOutByThePlainOne) {
+  // What is installed, as sets of faces; the program's own faces are never among them.
+  const std::vector<std::string> full = {"DejaVu Sans Condensed", "DejaVu Sans", "NanumGothic", "Liberation Sans"};
+  const std::vector<std::string> core = {"DejaVu Sans", "NanumGothic"};
+  struct Case {
+    const char* face;
+    const std::vector<std::string>* installed;
+    const char* drawn;
+    const char* laidOut;
+  };
+  const Case cases[] = {
+      {"Tahoma", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"MS Sans Serif", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"", &full, "DejaVu Sans Condensed", "DejaVu Sans"},
+      {"Tahoma", &core, "DejaVu Sans", "DejaVu Sans"},
+      {"", &core, "DejaVu Sans", "DejaVu Sans"},
+      {"굴림", &full, "NanumGothic", "NanumGothic"},
+      {"돋움", &core, "NanumGothic", "NanumGothic"},
+      {"Liberation Sans", &full, "Liberation Sans", "Liberation Sans"},
+      {"Liberation Sans", &core, "DejaVu Sans", "DejaVu Sans"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + (c.installed == &full ? " (all faces)" : " (core faces)"));
+    const auto installed = [&c](std::string_view face) {
+      return std::find(c.installed->begin(), c.installed->end(), face) != c.installed->end();
+    };
+    const std::string drawn = FontFaces::resolve(c.face, installed);
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(FontFaces::layoutFace(drawn), c.laidOut);
+  }
 }
 
 TEST(RunnerOptionsTest, TakesItsOptionsAndLeavesTheProgramsArguments) {

@@ -4,6 +4,7 @@
 
 #include "driver/driver_channel.h"
 #include "netconfig/adapter_table.h"
+#include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
 
 #include <cstdio>
@@ -19,8 +20,9 @@ inline std::string adapter(const std::string& id, int n, const std::string& desc
                     const std::string& extra = "") {
   char guid[64];
   std::snprintf(guid, sizeof guid, "{%08d-0000-0000-0000-000000000000}", n);
-  return "[[adapters]]\nid = \"" + id + "\"\nguid = \"" + guid + "\"\ndescription = \"" + description +
-         "\"\nkind = \"" + kind + "\"\n" + extra + "\n";
+  return sim::test::NotebookBuilder()
+      .adapter({.id = id, .guid = guid, .description = description, .kind = kind, .more = extra})
+      .toml();
 }
 
 /// A notebook, the program's driver channel opened on it and the table.

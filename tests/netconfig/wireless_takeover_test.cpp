@@ -4,6 +4,7 @@
 // that never ends.
 
 #include "netconfig/wireless_service.h"
+#include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ constexpr const char* kGuid1 = "{00000001-0000-0000-0000-000000000000}";
 constexpr const char* kGuid2 = "{00000002-0000-0000-0000-000000000000}";
 
 std::string wlan(const char* id, const char* guid, const std::string& extra) {
-  return std::string("[[adapters]]\nid = \"") + id + "\"\nguid = \"" + guid + "\"\ndescription = \"" + id +
-         "\"\nkind = \"wireless\"\n" + extra + "\n";
+  return sim::test::NotebookBuilder()
+      .adapter({.id = id, .guid = guid, .description = id, .kind = "wireless", .more = extra})
+      .toml();
 }
 
 /// A notebook with two wireless adapters and the take-over over it.

@@ -13,7 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +262,235 @@ TEST_F(InstanceChannel, APeerOfAnotherUserIsDroppedUnread) {
   EXPECT_EQ(commands.load(), 0);
   // The owner is still heard.
   EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+}
+
+// A connection of the test's own to the listener in `machineDir`; -1 when the listener
+// takes no more (its queue is full: a connect that would wait fails here instead).
+int connectTo(const std::string& machineDir) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = InstanceListener::socketPath(machineDir, kName);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the listener sends on `fd` until it closes the connection; "<open>" when
+// it has not closed it within the bound (which only keeps a fault from hanging the test).
+std::string readToEnd(int fd) {
+  std::string got;
+  char chunk[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return got + "<open>";
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) return got;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// The threads of this process, as the system lists them.
+size_t threadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Handlers that hold the requests whose body starts with "hold" until released, and
+// answer the rest at once; each answer names its request.
+class HeldCommands {
+ public:
+  InstanceListener::Commands commands() {
+    return InstanceListener::Commands{lengthByteRules(64), [this](const std::string& request) {
+                                        const std::string body = request.substr(1);
+                                        std::unique_lock<std::mutex> g(lock_);
+                                        ++heard_;
+                                        if (body.rfind("hold", 0) == 0) {
+                                          ++holding_;
+                                          changed_.notify_all();
+                                          changed_.wait(g, [this] { return released_; });
+                                        }
+                                        return lengthFrame("re:" + body);
+                                      }};
+  }
+  /// Waits until `n` requests are held; false when they are not within the guard bound.
+  bool waitHolding(int n) {
+    std::unique_lock<std::mutex> g(lock_);
+    return changed_.wait_for(g, std::chrono::seconds(10), [&] { return holding_ >= n; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int heard() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return heard_;
+  }
+  /// Releases the held requests when it goes, so a failed check cannot leave the
+  /// listener's end waiting for them.
+  struct ReleaseAtEnd {
+    HeldCommands& held;
+    ~ReleaseAtEnd() { held.release(); }
+  };
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  int heard_ = 0;
+  int holding_ = 0;
+  bool released_ = false;
+};
+
+// A command that waits long for its answer holds only its own connection: a second
+// start and other commands are answered meanwhile, and every answer reaches the client
+// that asked for it.
+TEST_F(InstanceChannel, OthersAreAnsweredWhileACommandWaitsAndEachAnswerFindsItsAsker) {
+  HeldCommands held;
+  std::atomic<int> forward{0};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr, held.commands());
+  ASSERT_NE(listener, nullptr);
+  const HeldCommands::ReleaseAtEnd releaseAtEnd{held};
+  const std::string dir = machine_.path();
+  auto ask = [dir](const std::string& body) {
+    return std::async(std::launch::async, [dir, body] {
+      std::string answer;
+      const auto r = InstanceListener::sendCommand(dir, kName, lengthFrame(body), lengthByteRules(64), 10000, &answer);
+      return r == InstanceListener::CommandResult::answered ? answer : std::string("<no answer>");
+    });
+  };
+  std::future<std::string> first = ask("hold apply 1");
+  std::future<std::string> second = ask("hold apply 2");
+  ASSERT_TRUE(held.waitHolding(2));
+
+  EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+  EXPECT_EQ(forward.load(), 1);
+  for (const std::string body : {"status", "list"}) EXPECT_EQ(ask(body).get(), lengthFrame("re:" + body));
+
+  held.release();
+  EXPECT_EQ(second.get(), lengthFrame("re:hold apply 2"));
+  EXPECT_EQ(first.get(), lengthFrame("re:hold apply 1"));
+}
+
+// At the cap a further connection is closed unread, whatever it asks, and costs the
+// ones in flight nothing; once they end, their places serve again.
+TEST_F(InstanceChannel, AtTheCapAFurtherConnectionIsClosedUnreadUntilAPlaceFrees) {
+  HeldCommands held;
+  std::atomic<int> forward{0};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr, held.commands());
+  ASSERT_NE(listener, nullptr);
+  const HeldCommands::ReleaseAtEnd releaseAtEnd{held};
+  std::vector<int> inFlight;
+  for (size_t i = 0; i < InstanceListener::kMaxConnections; ++i) {
+    const int fd = connectTo(machine_.path());
+    ASSERT_GE(fd, 0);
+    const std::string request = "C" + lengthFrame("hold " + std::to_string(i));
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    inFlight.push_back(fd);
+  }
+  ASSERT_TRUE(held.waitHolding(static_cast<int>(InstanceListener::kMaxConnections)));
+
+  EXPECT_FALSE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+  std::string answer;
+  EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("status"), lengthByteRules(64), 10000,
+                                          &answer),
+            InstanceListener::CommandResult::noAnswer);
+  EXPECT_EQ(forward.load(), 0);
+  EXPECT_EQ(held.heard(), static_cast<int>(InstanceListener::kMaxConnections));
+
+  held.release();
+  for (size_t i = 0; i < inFlight.size(); ++i) {
+    EXPECT_EQ(readToEnd(inFlight[i]), lengthFrame("re:hold " + std::to_string(i)));
+    ::close(inFlight[i]);
+  }
+  EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("status"), lengthByteRules(64), 10000,
+                                          &answer),
+            InstanceListener::CommandResult::answered);
+  EXPECT_EQ(answer, lengthFrame("re:status"));
+  EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
+}
+
+// Stopping with connections in every stage: one silent, one halfway through its frame,
+// one whose handler waits (its owner ends that wait first, as the program does), one
+// whose large answer is never read. Each peer sees its connection closed, no thread of
+// the listener's is left and the socket is gone.
+TEST_F(InstanceChannel, StoppingEndsEveryConnectionInFlightAndLeavesNoThread) {
+  const size_t threadsBefore = threadCount();
+  std::mutex lock;
+  std::condition_variable changed;
+  int entered = 0;
+  bool ownerStopping = false;
+  InstanceListener::Commands commands{lengthByteRules(64), [&](const std::string& request) {
+                                        std::unique_lock<std::mutex> g(lock);
+                                        ++entered;
+                                        changed.notify_all();
+                                        if (request.substr(1) == "big") return std::string(8 << 20, 'x');
+                                        changed.wait(g, [&] { return ownerStopping; });
+                                        return lengthFrame("late");
+                                      }};
+  auto listener = InstanceListener::start(
+      machine_.path(), kName, [](InstanceListener::Request) {}, nullptr, commands);
+  ASSERT_NE(listener, nullptr);
+  struct StopAtEnd {
+    std::unique_ptr<InstanceListener>& listener;
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& stopping;
+    ~StopAtEnd() {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        stopping = true;
+        changed.notify_all();
+      }
+      listener.reset();
+    }
+  } stopAtEnd{listener, lock, changed, ownerStopping};
+  const std::string path = InstanceListener::socketPath(machine_.path(), kName);
+  const std::string requests[] = {"", "C" + lengthFrame("status").substr(0, 3), "C" + lengthFrame("apply"),
+                                  "C" + lengthFrame("big")};
+  std::vector<int> peers;
+  for (const std::string& request : requests) {
+    const int fd = connectTo(machine_.path());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    peers.push_back(fd);
+  }
+  {
+    // Both handlers run, so the connections before them were taken too (in order).
+    std::unique_lock<std::mutex> g(lock);
+    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [&] { return entered == 2; }));
+    ownerStopping = true;
+    changed.notify_all();
+  }
+  listener.reset();
+
+  for (size_t i = 0; i < peers.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string got = readToEnd(peers[i]);
+    EXPECT_FALSE(got.ends_with("<open>")) << "the connection was left open";
+    if (i < 2) {
+      EXPECT_EQ(got, "") << "nothing is answered to an unfinished request";
+    }
+    ::close(peers[i]);
+  }
+  EXPECT_EQ(entered, 2);
+  struct stat st{};
+  EXPECT_NE(::stat(path.c_str(), &st), 0) << "the socket is removed";
+  // An ended thread leaves the system's list a moment after it was joined.
+  size_t threadsAfter = threadCount();
+  for (int i = 0; i < 100000 && threadsAfter != threadsBefore; ++i) {
+    std::this_thread::yield();
+    threadsAfter = threadCount();
+  }
+  EXPECT_EQ(threadsAfter, threadsBefore);
 }
 
 // readFrame stops at the frame's end: bytes after it stay in the socket.

@@ -35,6 +35,17 @@ inline uint32_t ip(const char* text) { return *ipv4DwordFromText(text); }
 
 using Values = std::map<std::string, Raw>;
 
+/// Makes `wlan` the built-in wireless adapter (bands a, b and g, WPA) and `lan` the
+/// built-in wired one.
+inline void builtInPair(netconfig::AdapterEntry& wlan, netconfig::AdapterEntry& lan) {
+  wlan.wireless = 1;
+  wlan.builtIn = 1;
+  wlan.supportedBands = 7;
+  wlan.wpaSupported = 1;
+  lan.wireless = 0;
+  lan.builtIn = 1;
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +59,7 @@ class StoreTest : public ::testing::Test {
         .manualSwitch = &manualSwitch,
         .messageText = [](int n) { return n == 29 ? std::string("In use") : "#" + std::to_string(n); },
     });
-    wlan().wireless = 1;
-    wlan().builtIn = 1;
-    wlan().supportedBands = 7;
-    wlan().wpaSupported = 1;
-    lan().wireless = 0;
-    lan().builtIn = 1;
+    builtInPair(wlan(), lan());
   }
 
   netconfig::AdapterEntry& wlan() { return adapters[0]; }

@@ -219,14 +219,7 @@ answer = "no"
 }
 
 TEST(MachineRegistry, ValuesTheProgramReadsAreWritten) {
-  Notebook n(std::string(kBaseScenario) + R"(
-[[adapters]]
-id = "wlan2"
-guid = "{44444444-2222-3333-4444-555555555555}"
-description = "Second Wireless"
-kind = "wireless"
-control_flags = 0xFFFF
-)");
+  Notebook n(kBaseScenario + secondWireless("control_flags = 0xFFFF"));
   RegistryValues v(*n.registry, n.trace);
   std::string text;
   const std::string conn = connectionKeyPath("{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");

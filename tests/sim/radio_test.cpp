@@ -208,14 +208,7 @@ fail_set = [{ oid = 0x0D010108, nth = 2 }]
 }
 
 TEST(RadioAdhoc, AdapterBuiltNetworkShowsInTheOthersScanAndCanBeJoined) {
-  Notebook n(std::string(kBaseScenario) + R"(
-[[adapters]]
-id = "wlan2"
-guid = "{44444444-2222-3333-4444-555555555555}"
-description = "Second Wireless"
-kind = "wireless"
-bands = ["b", "g"]
-)");
+  Notebook n(kBaseScenario + secondWireless(R"(bands = ["b", "g"])"));
   const std::string wlan2 = "\\DEVICE\\{44444444-2222-3333-4444-555555555555}";
   auto f = openDriver(n.nb());
   DriverClient c(*f);

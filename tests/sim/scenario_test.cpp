@@ -54,6 +54,12 @@ TEST(ScenarioParser, ErrorsNameFileLineAndKey) {
        "t.toml:4: key 'timeline[0].button': expected left, double or right"},
       {"[[timeline]]\nat_ms = 5\naction = \"enter\"\nwindow = 7\n", "t.toml:4: key 'timeline[0].window': expected a text"},
       {"[machine\nadmin = true\n", "t.toml:1: "},
+      // A base: only the built-in notebook; an error in what is added names the adding file.
+      {"seed = 1\nbase = \"other.toml\"\n", "t.toml:2: key 'base': expected \"default\""},
+      {"base = 3\n", "t.toml:1: key 'base': expected \"default\""},
+      {"base = \"default\"\n\n[[timeline]]\nat_ms = 5\naction = \"unplug\"\nadapter = \"ghost\"\n",
+       "t.toml:6: key 'timeline[7].adapter': no adapter with id \"ghost\""},
+      {"base = \"default\"\n[machine]\nbogus = 1\n", "t.toml:3: key 'machine.bogus': unknown key"},
       {"seed = 1\n\xEF\xBA\xBF = 2\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
       {"seed = 1\n[\x06machine]\n", "t.toml:2: a control character or one beyond ASCII outside a string or comment"},
       {"seed = 1\n\n \xC3\xA9seed = 2\n", "t.toml:3: a control character or one beyond ASCII outside a string or comment"},
@@ -159,6 +165,33 @@ TEST(ScenarioParser, LoadsAFileWithAByteOrderMark) {
   ASSERT_TRUE(ScenarioParser::loadFile(path, s, error)) << error;
   EXPECT_EQ(s.seed, 7u);
   EXPECT_EQ(s.source, path);
+}
+
+// A scenario on the built-in notebook as its base: the base's sections stay, a value
+// given again replaces the base's, and lists of tables get the scenario's after the base's.
+TEST(ScenarioParser, BaseIsTheBuiltInNotebookWithTheScenarioAdded) {
+  Scenario base;
+  std::string error;
+  ASSERT_TRUE(ScenarioParser::loadDefault(base, error)) << error;
+  const char* text =
+      "base = \"default\"\nseed = 99\n[machine]\nadmin = false\n"
+      "[[timeline]]\nat_ms = 7\naction = \"lock\"\n"
+      "[[stored.profiles]]\nname = \"Cafe\"\nkind = \"wireless\"\nssid = \"cafe\"\n";
+  Scenario s;
+  ASSERT_TRUE(ScenarioParser::parse(text, "more.toml", s, error)) << error;
+  EXPECT_EQ(s.seed, 99u);
+  EXPECT_FALSE(s.machine.admin);
+  EXPECT_EQ(s.machine.programPath, base.machine.programPath);
+  EXPECT_EQ(s.adapters.size(), base.adapters.size());
+  EXPECT_EQ(s.networks.size(), base.networks.size());
+  ASSERT_EQ(s.timeline.size(), base.timeline.size() + 1);
+  EXPECT_EQ(s.timeline.back().action, "lock");
+  EXPECT_EQ(s.timeline.back().atMs, 7u);
+  EXPECT_EQ(s.timeline.front().action, base.timeline.front().action);
+  ASSERT_EQ(s.stored.profiles.size(), base.stored.profiles.size() + 1);
+  EXPECT_EQ(s.stored.profiles.back().name, "Cafe");
+  EXPECT_EQ(s.stored.rootValues.size(), base.stored.rootValues.size());
+  EXPECT_EQ(s.source, "more.toml");
 }
 
 TEST(ScenarioParser, ReadsValuesAndDefaults) {

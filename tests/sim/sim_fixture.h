@@ -9,6 +9,7 @@
 #include "sim/scenario_parser.h"
 #include "sim/simulated_notebook.h"
 #include "sim/wire.h"
+#include "tests/sim/notebook_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,18 @@ cable = "lan"
 [services]
 wzcsvc = "stopped"
 )";
+
+/// A second wireless adapter "wlan2" to add to the base scenario; `more` are its further
+/// lines.
+inline std::string secondWireless(const std::string& more) {
+  return NotebookBuilder()
+      .adapter({.id = "wlan2",
+                .guid = "{44444444-2222-3333-4444-555555555555}",
+                .description = "Second Wireless",
+                .kind = "wireless",
+                .more = more})
+      .toml();
+}
 
 class Notebook {
  public:

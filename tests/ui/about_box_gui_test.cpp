@@ -6,8 +6,8 @@
 
 #include "ui/about_box.h"
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "tests/framework/framework_fixture.h"
 #include "ui/program_resources.h"
 
@@ -95,7 +95,7 @@ class AboutBoxGuiTest : public ::testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   }
-  void makeWorld(app::Language language) {
+  void makeWorld(common::Language language) {
     std::string error;
     resources_ = framework::ResourceTable{};
     ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
@@ -104,10 +104,10 @@ class AboutBoxGuiTest : public ::testing::Test {
     o.trace = &trace_;
     o.desktop = &desktop_;
     o.resources = &resources_;
-    o.language = app::resourceLanguage(language);
+    o.language = common::resourceLanguage(language);
     app_ = std::make_unique<framework::Application>(o);
-    templates_ = std::make_unique<app::DialogTemplateTable>(language);
-    catalogue_ = std::make_unique<app::MessageCatalogue>(language, noticeStyle_);
+    templates_ = std::make_unique<common::DialogTemplateTable>(language);
+    catalogue_ = std::make_unique<common::MessageCatalogue>(language, noticeStyle_);
   }
   /// Opens the box modally; `inside` runs in its loop once the effect draws (or the wait
   /// is over) with the box's picture, then the box is closed with Escape.
@@ -143,17 +143,17 @@ class AboutBoxGuiTest : public ::testing::Test {
   framework::testing::FixedDesktop desktop_;
   framework::ResourceTable resources_;
   std::unique_ptr<framework::Application> app_;
-  std::unique_ptr<app::DialogTemplateTable> templates_;
+  std::unique_ptr<common::DialogTemplateTable> templates_;
   std::atomic<int32_t> noticeStyle_{1};
-  std::unique_ptr<app::MessageCatalogue> catalogue_;
+  std::unique_ptr<common::MessageCatalogue> catalogue_;
   EffectHost effects_{QRV_BIN_DIR};
   NoDisplayAdapter displays_;
   ColourScheme scheme_{0};
 };
 
 TEST_F(AboutBoxGuiTest, TheTunnelRunsInsideTheBoxInBothLanguages) {
-  for (app::Language language : {app::Language::English, app::Language::Korean}) {
-    const std::string name = language == app::Language::Korean ? "about_box_ko" : "about_box_en";
+  for (common::Language language : {common::Language::English, common::Language::Korean}) {
+    const std::string name = language == common::Language::Korean ? "about_box_ko" : "about_box_en";
     SCOPED_TRACE(name);
     makeWorld(language);
     bool checked = false;
@@ -170,7 +170,7 @@ TEST_F(AboutBoxGuiTest, TheTunnelRunsInsideTheBoxInBothLanguages) {
 }
 
 TEST_F(AboutBoxGuiTest, TenOpeningsLeaveNoThreadWindowOrMappingBehind) {
-  makeWorld(app::Language::English);
+  makeWorld(common::Language::English);
   // The toolkit starts threads of its own with the first window shown (the display's
   // reader, a window manager's helpers): the count is taken after the first box.
   size_t threadsAfterFirst = 0;

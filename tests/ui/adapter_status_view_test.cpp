@@ -5,7 +5,7 @@
 
 #include "ui/adapter_status_view.h"
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "tests/netconfig/discovery_fixture.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ constexpr uint32_t ip(int a, int b, int c, int d) {
 
 class AdapterStatusViewTest : public ::testing::Test {
  protected:
-  AdapterStatusViewTest() : catalogue_(app::Language::English, noticeStyle_) {}
+  AdapterStatusViewTest() : catalogue_(common::Language::English, noticeStyle_) {}
 
   void SetUp() override {
     d_.table.discover();
@@ -141,9 +141,9 @@ class AdapterStatusViewTest : public ::testing::Test {
   }
 
   std::atomic<int32_t> noticeStyle_{0};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   Discovery d_{sim::test::kBaseScenario};
-  app::ProgramOptions options_{*d_.book.registry};
+  common::ProgramOptions options_{*d_.book.registry};
   engine::EngineState state_{d_.book.clock, d_.table, catalogue_, d_.book.trace};
   RecordingSurface surface_;
   std::unique_ptr<AdapterStatusView> view_;
@@ -156,10 +156,16 @@ class AdapterStatusViewTest : public ::testing::Test {
   AdapterEntry* eth_ = nullptr;
 };
 
+/// The lines after the connection value of an adapter without a link.
+const std::string kNoLink = R"x(1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x";
+/// The switched controls a managed wireless adapter with a link shows.
+const std::string kLinkedWirelessShown =
+    "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027";
+
 struct StateCase {
   const char* name;
   bool wireless;
-  std::function<void(AdapterEntry&, app::ProgramOptions&)> setUp;
+  std::function<void(AdapterEntry&, common::ProgramOptions&)> setUp;
   std::string lines;  ///< connection | speed | address | network name | channel line
   std::string shown;  ///< the switched controls that are shown
   std::string icons;
@@ -167,13 +173,12 @@ struct StateCase {
 };
 
 TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
-  const StateCase cases[] = {
-      {"wireless on an access point", true, [this](AdapterEntry& a, app::ProgramOptions&) { connectWireless(a); },
+  std::vector<StateCase> cases = {
+      {"wireless on an access point", true, [this](AdapterEntry& a, common::ProgramOptions&) { connectWireless(a); },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "10.0.0.100 (DHCP)" | 1018 "open-net" | 1026 "6 Ch [2.437 GHz]")x",
-       "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
-       "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
+       kLinkedWirelessShown, "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
       {"wireless at 5 GHz", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          connectWireless(a, -40);
          a.frequencyKHz = 5180000;
          a.channel = netconfig::channelFromFrequency(5180000);
@@ -182,10 +187,9 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
          a.wpaSupported = 0;
        },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "10.0.0.100 (DHCP)" | 1018 "open-net" | 1026 "36 Ch [5.180 GHz]")x",
-       "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
-       "link 7 mode 1 band 2 supported 2@0 3@23 4@46", 137},
+       kLinkedWirelessShown, "link 7 mode 1 band 2 supported 2@0 3@23 4@46", 137},
       {"wireless in an ad hoc network, frequency unknown", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          connectWireless(a, -95);
          a.adHoc = 1;
          a.frequencyKHz = 0;
@@ -194,10 +198,9 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
          a.ipAddress = ip(169, 254, 3, 4);
        },
        R"x(1015 "(Connected)" | 1016 "54.0 Mbps" | 1033 "169.254.3.4" | 1018 "open-net" | 1026 "Not supported by device")x",
-       "1007 1029 1150 1250 1102 1125 1031 1032 1001 1034 1010 1018 1025 1026 1014 1027",
-       "link 7 mode 0 band 3 supported 3@0 4@23 5@51", 2},
+       kLinkedWirelessShown, "link 7 mode 0 band 3 supported 3@0 4@23 5@51", 2},
       {"wireless hosting an ad hoc network nobody joined", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          disconnect(a);
          a.constructAdhoc = 1;
          a.statusText = catalogue_.text(29);
@@ -205,31 +208,36 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
          a.supportedBands = 0b010;
          a.wpaSupported = 0;
        },
-       R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
-       "1007 1029 1150 1250 1103 1125 1031 1032 1001 1034", "link 8 supported 3@0", -1},
-      {"wireless disconnected, stopped by the user", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
-         disconnect(a);
-         a.userStopped = 1;
-       },
-       R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
-       "1007 1029 1150 1250 1031 1032 1001 1034", "link 8 supported 3@0 4@23 5@51", -1},
-      {"wireless in power saving", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
-         disconnect(a);
-         a.powerSaving = 1;
-       },
-       R"x(1015 "(Powersaving)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
-       "1007 1029 1150 1250 1031 1032 1001 1034", "link 6 supported 3@0 4@23 5@51", -1},
-      {"wireless powered off", true,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
-         disconnect(a);
-         a.poweredOn = 0;
-       },
-       R"x(1015 "Power Off" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x",
-       "1007 1029 1150 1250 1031 1032 1001 1034", "link 8 supported 3@0 4@23 5@51", -1},
+       "1015 \"(Disconnected)\" | " + kNoLink,
+       "1007 1029 1150 1250 1103 1125 1031 1032 1001 1034", "link 8 supported 3@0", -1}
+  };
+  // Without a link for one reason each: the same lines after the connection value and
+  // the same controls; the connection value and the link icon tell the reason.
+  struct Unlinked {
+    const char* name;
+    void (*reason)(AdapterEntry&);
+    const char* connection;
+    const char* icons;
+  };
+  const Unlinked unlinked[] = {
+      {"wireless disconnected, stopped by the user", [](AdapterEntry& a) { a.userStopped = 1; }, "(Disconnected)",
+       "link 8 supported 3@0 4@23 5@51"},
+      {"wireless in power saving", [](AdapterEntry& a) { a.powerSaving = 1; }, "(Powersaving)",
+       "link 6 supported 3@0 4@23 5@51"},
+      {"wireless powered off", [](AdapterEntry& a) { a.poweredOn = 0; }, "Power Off", "link 8 supported 3@0 4@23 5@51"},
+  };
+  for (const Unlinked& u : unlinked) {
+    cases.push_back({u.name, true,
+                     [this, reason = u.reason](AdapterEntry& a, common::ProgramOptions&) {
+                       disconnect(a);
+                       reason(a);
+                     },
+                     "1015 \"" + std::string(u.connection) + "\" | " + kNoLink,
+                     "1007 1029 1150 1250 1031 1032 1001 1034", u.icons, -1});
+  }
+  cases.insert(cases.end(), {
       {"wireless connected while management is off", true,
-       [this](AdapterEntry& a, app::ProgramOptions& o) {
+       [this](AdapterEntry& a, common::ProgramOptions& o) {
          connectWireless(a);
          o.exclusiveMode = 0;
        },
@@ -237,7 +245,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        "1007 1029 1150 1250 1035 1093 1092 1094 1010 1018 1025 1026 1014 1027",
        "link 7 mode 1 band 4 supported 3@0 4@23 5@51", 82},
       {"wired with its cable in", false,
-       [](AdapterEntry& a, app::ProgramOptions&) {
+       [](AdapterEntry& a, common::ProgramOptions&) {
          a.poweredOn = 1;
          a.connected = 1;
          a.linkSpeed = 10000;
@@ -247,10 +255,10 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        R"x(1015 "(Connected)" | 1016 "100.0 Mbps" | 1033 "192.168.0.20" | 1018 hidden | 1026 hidden)x", "1031 1032 1001 1034",
        "link 7", -1},
       {"wired without its cable", false,
-       [this](AdapterEntry& a, app::ProgramOptions&) { disconnect(a); },
-       R"x(1015 "(Disconnected)" | 1016 "N/A" | 1033 "N/A" | 1018 hidden | 1026 hidden)x", "1031 1032 1001 1034", "link 8", -1},
+       [this](AdapterEntry& a, common::ProgramOptions&) { disconnect(a); },
+       "1015 \"(Disconnected)\" | " + kNoLink, "1031 1032 1001 1034", "link 8", -1},
       {"wired under a probe", false,
-       [this](AdapterEntry& a, app::ProgramOptions&) {
+       [this](AdapterEntry& a, common::ProgramOptions&) {
          a.poweredOn = 1;
          a.connected = 1;
          a.linkSpeed = 10000;
@@ -260,7 +268,7 @@ TEST_F(AdapterStatusViewTest, EachAdapterStateShowsItsLinesControlsAndIcons) {
        },
        R"x(1015 "(Connected)" | 1016 "100.0 Mbps" | 1033 "DHCP (Auto-IP)" | 1018 hidden | 1026 hidden)x", "1037 1031 1032 1001 1034",
        "link 7", -1},
-  };
+  });
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();

@@ -7,8 +7,8 @@
 #include "tests/framework/framework_fixture.h"
 #include "tests/platform/temp_machine_dir.h"
 
-#include "app/message_catalogue.h"
-#include "app/program_options.h"
+#include "common/message_catalogue.h"
+#include "common/program_options.h"
 #include "framework/notify_area.h"
 #include "platform/registry.h"
 #include "ui/program_resources.h"
@@ -44,7 +44,7 @@ class NoticeTest : public ::testing::Test {
   explicit NoticeTest(bool useTray = false) {
     loaded_ = loadProgramResources(resources_, &loadError_);
     opened_ = platform::Registry::open(dir_.path(), registry_) == platform::ERROR_SUCCESS;
-    if (opened_) options_ = std::make_unique<app::ProgramOptions>(*registry_);
+    if (opened_) options_ = std::make_unique<common::ProgramOptions>(*registry_);
     framework::ApplicationOptions o;
     o.clock = &clock_;
     o.trace = &trace_;
@@ -57,7 +57,7 @@ class NoticeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(loaded_) << loadError_;
     ASSERT_TRUE(opened_);
-    catalogue_ = std::make_unique<app::MessageCatalogue>(app::Language::English, options_->disablePopup);
+    catalogue_ = std::make_unique<common::MessageCatalogue>(common::Language::English, options_->disablePopup);
     tray_ = std::make_unique<CSystemTray>(CSystemTray::Context{*app_, *catalogue_, *options_, true, 5});
     ASSERT_TRUE(tray_->Create(nullptr, 0x403, "Quorvane", kTrayIcon, kTrayId));
     ASSERT_TRUE(tray_->SetTipText("Quorvane (3.0107.0216.01)"));
@@ -86,8 +86,8 @@ class NoticeTest : public ::testing::Test {
   framework::ResourceTable resources_;
   platform::testing::TempMachineDir dir_;
   std::unique_ptr<platform::Registry> registry_;
-  std::unique_ptr<app::ProgramOptions> options_;
-  std::unique_ptr<app::MessageCatalogue> catalogue_;
+  std::unique_ptr<common::ProgramOptions> options_;
+  std::unique_ptr<common::MessageCatalogue> catalogue_;
   std::unique_ptr<framework::Application> app_;
   std::unique_ptr<CSystemTray> tray_;
   bool loaded_ = false;

@@ -82,7 +82,7 @@ TEST_F(PageSwitchTest, NothingToShowChangesNothing) {
   p.className = "Other";
   p.rect = framework::Rect{0, 0, 100, 100};
   ASSERT_TRUE(other.createFrame(p));
-  FormView stranger(*app_, templates_[app::TemplateSlot::settings]);
+  FormView stranger(*app_, templates_[common::TemplateSlot::settings]);
   ASSERT_TRUE(stranger.createView(other, 0xE905, "QRV3Option"));
   EXPECT_FALSE(switch_->show(&stranger, PageNotice::toggleExclusive, nullptr, kFadeInPlace));
   EXPECT_EQ(frame_->activeView(), main_.get());

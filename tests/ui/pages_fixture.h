@@ -7,8 +7,8 @@
 
 #include "tests/framework/framework_fixture.h"
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "framework/frame_window.h"
 #include "ui/colour_scheme.h"
 #include "ui/no_device_page.h"
@@ -28,7 +28,7 @@ class PagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { framework::testing::qtApp(); }
 
-  explicit PagesTest(app::Language language = app::Language::English)
+  explicit PagesTest(common::Language language = common::Language::English)
       : language_(language), templates_(language), catalogue_(language, noticeStyle_) {}
 
   void SetUp() override {
@@ -39,7 +39,7 @@ class PagesTest : public ::testing::Test {
     o.trace = &trace_;
     o.desktop = &desktop_;
     o.resources = &resources_;
-    o.language = app::resourceLanguage(language_);
+    o.language = common::resourceLanguage(language_);
     app_ = std::make_unique<framework::Application>(o);
     frame_ = std::make_unique<framework::FrameWindow>(*app_);
     framework::CreateParams p;
@@ -48,7 +48,7 @@ class PagesTest : public ::testing::Test {
     p.rect = framework::Rect{100, 100, 600, 540};
     p.style = framework::kWsCaption | framework::kWsSysMenu;
     ASSERT_TRUE(frame_->createFrame(p));
-    main_ = std::make_unique<framework::FormView>(*app_, templates_[app::TemplateSlot::mainView]);
+    main_ = std::make_unique<framework::FormView>(*app_, templates_[common::TemplateSlot::mainView]);
     ASSERT_TRUE(main_->createView(*frame_, kFirstPaneId, "CQRV3View"));
     const PageSpec* specs[] = {&kWirelessPage, &kTcpIpPage, &kSettingsPage};
     for (size_t i = 0; i < 3; ++i) {
@@ -86,14 +86,14 @@ class PagesTest : public ::testing::Test {
     netconfig::AdapterEntry* adapter;
   };
 
-  app::Language language_;
+  common::Language language_;
   platform::VirtualClock clock_{platform::VirtualClock::Options{0x10000, true, "ui"}};
   platform::Trace trace_{clock_};
   framework::testing::FixedDesktop desktop_;
   framework::ResourceTable resources_;
-  app::DialogTemplateTable templates_;
+  common::DialogTemplateTable templates_;
   std::atomic<int32_t> noticeStyle_{1};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   ColourScheme scheme_{0};
   std::unique_ptr<framework::Application> app_;
   std::unique_ptr<framework::FrameWindow> frame_;

@@ -4,6 +4,7 @@
 // person to look at. Skipped without a display; time is virtual.
 
 #include "pages_fixture.h"
+#include "picture_colours.h"
 
 #include "ui/animated_static.h"
 #include "ui/conversion_progress.h"
@@ -18,18 +19,6 @@
 
 namespace qrv::ui::testing {
 namespace {
-
-/// How often each colour occurs in `shot`.
-std::map<std::string, int> colourCounts(const QImage& shot) {
-  std::map<std::string, int> colours;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      ++colours[std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue())];
-    }
-  }
-  return colours;
-}
 
 void save(const QImage& shot, const char* name) {
   QDir().mkpath(QRV_SHOT_DIR);
@@ -46,7 +35,7 @@ void expectAPicture(const QImage& shot, const std::string& background, int backg
   EXPECT_LT(colours.count("0,0,0") ? colours.at("0,0,0") : 0, all / 4);
 }
 
-template <app::Language L>
+template <common::Language L>
 class PagesGuiTest : public PagesTest {
  protected:
   PagesGuiTest() : PagesTest(L) {}
@@ -84,8 +73,8 @@ class PagesGuiTest : public PagesTest {
   }
 };
 
-using EnglishPagesGuiTest = PagesGuiTest<app::Language::English>;
-using KoreanPagesGuiTest = PagesGuiTest<app::Language::Korean>;
+using EnglishPagesGuiTest = PagesGuiTest<common::Language::English>;
+using KoreanPagesGuiTest = PagesGuiTest<common::Language::Korean>;
 
 TEST_F(EnglishPagesGuiTest, TheNoDevicePage) { pictureNoDevicePage(0, "no_device_page_en.png"); }
 

@@ -9,7 +9,7 @@
 #include "tests/profiles/store_fixture.h"
 #include "tests/ui/skin_fixture.h"
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "framework/list_view.h"
 #include "framework/message_box.h"
 #include "platform/sync.h"
@@ -125,13 +125,13 @@ inline std::vector<uint8_t> scanReply(const std::vector<Bss>& entries, std::opti
 
 class ProfileListTest : public SkinTest {
  protected:
-  explicit ProfileListTest(app::Language language = app::Language::English) : SkinTest(language) {}
+  explicit ProfileListTest(common::Language language = common::Language::English) : SkinTest(language) {}
 
   void SetUp() override {
     SkinTest::SetUp();
     ASSERT_EQ(platform::Registry::open(dir_.path(), reg_), platform::ERROR_SUCCESS);
     ASSERT_EQ(platform::DataProtection::open(dir_.path(), protection_), platform::DataProtection::OpenResult::ok);
-    options_ = std::make_unique<app::ProgramOptions>(*reg_);
+    options_ = std::make_unique<common::ProgramOptions>(*reg_);
     options_->exclusiveMode = 1;
     store_ = std::make_unique<profiles::ProfileStore>(profiles::ProfileStore::Ports{
         .registry = *reg_,
@@ -193,12 +193,7 @@ class ProfileListTest : public SkinTest {
     profiles_->attachPage(&page_);
     listHost_->list = profiles_.get();
 
-    wlan().wireless = 1;
-    wlan().builtIn = 1;
-    wlan().supportedBands = 7;
-    wlan().wpaSupported = 1;
-    lan().wireless = 0;
-    lan().builtIn = 1;
+    profiles::test::builtInPair(wlan(), lan());
   }
 
   void TearDown() override {
@@ -324,7 +319,7 @@ class ProfileListTest : public SkinTest {
   platform::testing::TempMachineDir dir_;
   std::unique_ptr<platform::Registry> reg_;
   std::unique_ptr<platform::DataProtection> protection_;
-  std::unique_ptr<app::ProgramOptions> options_;
+  std::unique_ptr<common::ProgramOptions> options_;
   std::unique_ptr<profiles::ProfileStore> store_;
   std::array<AdapterEntry, 3> adapters_;
   std::atomic<AdapterEntry*> current_{nullptr};

@@ -462,7 +462,7 @@ TEST_F(ProfileListTest, MarksInUseAndApplyingFollowTheShownAdapterOnly) {
 
 class KoreanProfileListTest : public ProfileListTest {
  protected:
-  KoreanProfileListTest() : ProfileListTest(app::Language::Korean) {}
+  KoreanProfileListTest() : ProfileListTest(common::Language::Korean) {}
 };
 
 TEST_F(KoreanProfileListTest, KoreanNameAndHeadings) {

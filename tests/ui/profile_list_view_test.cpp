@@ -61,7 +61,7 @@ TEST_F(ProfileListTest, ColumnsAndTipsForEachAdapterKindAndMode) {
 
 class KoreanListViewTest : public ProfileListTest {
  protected:
-  KoreanListViewTest() : ProfileListTest(app::Language::Korean) {}
+  KoreanListViewTest() : ProfileListTest(common::Language::Korean) {}
 };
 
 TEST_F(KoreanListViewTest, KoreanHeadingsWidthsAndTips) {

@@ -6,14 +6,15 @@
 
 #include "ui/wireless_inspector.h"
 
-#include "app/message_catalogue.h"
-#include "app/template_table.h"
+#include "common/message_catalogue.h"
+#include "common/template_table.h"
 #include "driver/driver_channel.h"
 #include "driver/wireless_control.h"
 #include "framework/application.h"
 #include "framework/resources.h"
 #include "platform/random_bytes.h"
 #include "tests/framework/framework_fixture.h"
+#include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
 #include "ui/animated_static.h"
 #include "ui/program_resources.h"
@@ -71,11 +72,15 @@ wzcsvc = "stopped"
 
 /// The networks above and one a/b/g adapter "wlan"; `extra` adds lines to the adapter.
 inline std::string scenario(const std::string& extra = "", const char* air = kAir) {
-  return std::string("[machine]\nlocale = 1033\n") + air +
-         "\n[[adapters]]\nid = \"wlan\"\nguid = \"{11111111-2222-3333-4444-555555555555}\"\n"
-         "description = \"Trevaline 802.11a/b/g Wireless Mini-PCI Adapter with a long description\"\n"
-         "kind = \"wireless\"\nbands = [\"a\", \"b\", \"g\"]\n" +
-         extra + "\n";
+  return sim::test::NotebookBuilder()
+      .machine("locale = 1033")
+      .adapter({.id = "wlan",
+                .guid = "{11111111-2222-3333-4444-555555555555}",
+                .description = "Trevaline 802.11a/b/g Wireless Mini-PCI Adapter with a long description",
+                .kind = "wireless",
+                .bands = R"(["a", "b", "g"])",
+                .more = extra})
+      .then(air);
 }
 
 /// Wireless control needs somewhere to put status texts; the inspector sets none.
@@ -90,7 +95,7 @@ class InspectorTest : public ::testing::Test {
   static void SetUpTestSuite() { framework::testing::qtApp(); }
 
   /// Builds the notebook, the program's windows and the driver channel over it.
-  void start(const std::string& toml, app::Language language = app::Language::English) {
+  void start(const std::string& toml, common::Language language = common::Language::English) {
     TearDown();  // a case of a table starts afresh (the old clock goes before the new one)
     book_ = std::make_unique<sim::test::Notebook>(toml);
     std::string error;
@@ -100,10 +105,10 @@ class InspectorTest : public ::testing::Test {
     o.trace = &book_->trace;
     o.desktop = &book_->nb().desktop();
     o.resources = &resources_;
-    o.language = language == app::Language::Korean ? 1042 : 1033;
+    o.language = language == common::Language::Korean ? 1042 : 1033;
     app_ = std::make_unique<framework::Application>(o);
-    catalogue_ = std::make_unique<app::MessageCatalogue>(language, noticeStyle_);
-    templates_ = std::make_unique<app::DialogTemplateTable>(language);
+    catalogue_ = std::make_unique<common::MessageCatalogue>(language, noticeStyle_);
+    templates_ = std::make_unique<common::DialogTemplateTable>(language);
     channel_ = std::make_unique<driver::DriverChannel>(driver::DriverChannel::Ports{
         book_->clock, book_->nb().deviceFiles(), book_->nb().serviceManager(), book_->handles});
     ASSERT_TRUE(channel_->open());
@@ -169,8 +174,8 @@ class InspectorTest : public ::testing::Test {
   framework::ResourceTable resources_;
   std::unique_ptr<framework::Application> app_;
   std::atomic<int32_t> noticeStyle_{1};
-  std::unique_ptr<app::MessageCatalogue> catalogue_;
-  std::unique_ptr<app::DialogTemplateTable> templates_;
+  std::unique_ptr<common::MessageCatalogue> catalogue_;
+  std::unique_ptr<common::DialogTemplateTable> templates_;
   ColourScheme scheme_{2};
   std::unique_ptr<driver::DriverChannel> channel_;
   NoStatus status_;

@@ -5,6 +5,7 @@
 // virtual.
 
 #include "scan_dialog_fixture.h"
+#include "picture_colours.h"
 
 #include "ui/colour_scheme.h"
 
@@ -94,7 +95,7 @@ network = "train-wifi"
 wzcsvc = "stopped"
 )";
 
-class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterface<app::Language> {
+class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterface<common::Language> {
  protected:
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") != nullptr) framework::testing::qtApp();
@@ -106,7 +107,7 @@ class InspectorGuiTest : public InspectorTest, public ::testing::WithParamInterf
 
 TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
   ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
-  const bool korean = GetParam() == app::Language::Korean;
+  const bool korean = GetParam() == common::Language::Korean;
   start(scenario("", kSurvey), GetParam());
   scheme_.select(korean ? 4 : 0);
   WirelessInspector& w = open();
@@ -132,14 +133,7 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
   QDir().mkpath(QRV_SHOT_DIR);
   EXPECT_TRUE(shot.save(QString(QRV_SHOT_DIR) + (korean ? "/networks_in_range_ko.png" : "/networks_in_range_en.png")));
 
-  std::map<std::string, int> colours;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      ++colours[rgbText(Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
-                            static_cast<uint8_t>(c.blue())})];
-    }
-  }
+  std::map<std::string, int> colours = colourCounts(shot);
   // Not empty or uniform: the framed background, the list's pictures (the magenta
   // seen-dots) and text all leave their colours.
   EXPECT_GT(colours.size(), 50u);
@@ -148,9 +142,9 @@ TEST_P(InspectorGuiTest, ASurveyOfSeveralNetworksAndMakers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InspectorGuiTest,
-                         ::testing::Values(app::Language::English, app::Language::Korean),
-                         [](const ::testing::TestParamInfo<app::Language>& param) {
-                           return std::string(param.param == app::Language::Korean ? "Korean" : "English");
+                         ::testing::Values(common::Language::English, common::Language::Korean),
+                         [](const ::testing::TestParamInfo<common::Language>& param) {
+                           return std::string(param.param == common::Language::Korean ? "Korean" : "English");
                          });
 
 }  // namespace

@@ -25,11 +25,11 @@ using framework::kIdCancel;
 using framework::kIdOk;
 
 TEST_F(InspectorTest, BothTemplatesCarryEveryControlSkinned) {
-  for (app::Language language : {app::Language::English, app::Language::Korean}) {
-    SCOPED_TRACE(language == app::Language::Korean ? "Korean" : "English");
+  for (common::Language language : {common::Language::English, common::Language::Korean}) {
+    SCOPED_TRACE(language == common::Language::Korean ? "Korean" : "English");
     start(scenario(), language);
     WirelessInspector& w = open();
-    EXPECT_EQ(w.templateId(), language == app::Language::Korean ? 183 : 197);
+    EXPECT_EQ(w.templateId(), language == common::Language::Korean ? 183 : 197);
     EXPECT_EQ(w.title(), "Wireless Inspector");
     for (int id : {1078, 1079, 1080, 1081, 1082}) {
       auto* value = w.controlAs<AnimatedStatic>(id);

@@ -3,6 +3,7 @@
 // answers with its never-ask flag, and the progress window's start timer and bar.
 
 #include "pages_fixture.h"
+#include "picture_colours.h"
 
 #include "framework/ip_address.h"
 #include "profiles/profile_conversion.h"
@@ -23,16 +24,11 @@ namespace {
 using framework::CheckButton;
 using framework::PushButton;
 
-std::string pixelText(const QImage& image, int x, int y) {
-  const QColor c = image.pixelColor(x, y);
-  return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
-}
-
 // ---- The no-device page
 
 class NoDevicePageTest : public PagesTest {
  protected:
-  explicit NoDevicePageTest(app::Language language = app::Language::English) : PagesTest(language) {}
+  explicit NoDevicePageTest(common::Language language = common::Language::English) : PagesTest(language) {}
   std::map<int, std::string> texts() const {
     std::map<int, std::string> out;
     for (framework::Control* c : noDevice_->controls()) {
@@ -44,7 +40,7 @@ class NoDevicePageTest : public PagesTest {
 
 class KoreanNoDevicePageTest : public NoDevicePageTest {
  protected:
-  KoreanNoDevicePageTest() : NoDevicePageTest(app::Language::Korean) {}
+  KoreanNoDevicePageTest() : NoDevicePageTest(common::Language::Korean) {}
 };
 
 TEST_F(NoDevicePageTest, EnglishTexts) {

@@ -5,7 +5,7 @@
 
 #include "tests/framework/framework_fixture.h"
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 #include "framework/control.h"
 #include "ui/colour_scheme.h"
 
@@ -16,8 +16,8 @@ namespace qrv::ui::testing {
 
 class SkinTest : public framework::testing::FrameworkTest {
  protected:
-  explicit SkinTest(app::Language language = app::Language::English)
-      : FrameworkTest(language == app::Language::Korean ? 1042 : 1033), catalogue_(language, noticeStyle_) {}
+  explicit SkinTest(common::Language language = common::Language::English)
+      : FrameworkTest(language == common::Language::Korean ? 1042 : 1033), catalogue_(language, noticeStyle_) {}
 
   void SetUp() override {
     FrameworkTest::SetUp();
@@ -39,7 +39,7 @@ class SkinTest : public framework::testing::FrameworkTest {
   }
 
   std::atomic<int32_t> noticeStyle_{1};
-  app::MessageCatalogue catalogue_;
+  common::MessageCatalogue catalogue_;
   ColourScheme scheme_{0};
   std::unique_ptr<framework::Window> host_;
 };

@@ -5,6 +5,7 @@
 // display; time is virtual.
 
 #include "skin_fixture.h"
+#include "picture_colours.h"
 
 #include "framework/form.h"
 #include "ui/animated_static.h"
@@ -30,7 +31,7 @@ using framework::ControlTemplate;
 /// The demo form with the skinned controls in place of the standard ones.
 class SkinnedDemo : public framework::Dialog {
  public:
-  SkinnedDemo(framework::Application& app, const ColourScheme& scheme, const app::MessageCatalogue& catalogue)
+  SkinnedDemo(framework::Application& app, const ColourScheme& scheme, const common::MessageCatalogue& catalogue)
       : Dialog(app, 901), scheme_(scheme), catalogue_(catalogue) {}
 
  protected:
@@ -56,13 +57,13 @@ class SkinnedDemo : public framework::Dialog {
 
  private:
   const ColourScheme& scheme_;
-  const app::MessageCatalogue& catalogue_;
+  const common::MessageCatalogue& catalogue_;
   QImage background_;
 };
 
 class SkinGuiTest : public SkinTest {
  protected:
-  SkinGuiTest() : SkinTest(app::Language::Korean) {}
+  SkinGuiTest() : SkinTest(common::Language::Korean) {}
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") == nullptr) return;
     framework::testing::qtApp();
@@ -90,14 +91,7 @@ TEST_F(SkinGuiTest, TheDemoFormWearsTheSchemeOnTheDisplay) {
   QDir().mkpath(QRV_SHOT_DIR);
   EXPECT_TRUE(shot.save(QString(QRV_SHOT_DIR) + "/skinned_demo_scheme3.png"));
 
-  std::map<std::string, int> colours;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      ++colours[rgbText(Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
-                            static_cast<uint8_t>(c.blue())})];
-    }
-  }
+  std::map<std::string, int> colours = colourCounts(shot);
   // Not an empty or black picture: the border, the panel in the scheme's background, the
   // group frames, the text and its shadow all leave their colours.
   EXPECT_GT(colours.size(), 20u);

@@ -3,6 +3,7 @@
 // virtual time.
 
 #include "skin_fixture.h"
+#include "picture_colours.h"
 
 #include "framework/canvas.h"
 #include "ui/animated_static.h"
@@ -20,11 +21,6 @@ namespace {
 
 using framework::ControlKind;
 using framework::Rect;
-
-std::string pixelText(const QImage& image, int x, int y) {
-  const QColor c = image.pixelColor(x, y);
-  return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
-}
 
 // ---- Colour schemes
 
@@ -201,7 +197,7 @@ TEST_F(AnimatedStaticTest, PaintsTheTextWithItsShadowOnTheSchemeBackground) {
 
 class AnimatedStaticKoreanTest : public SkinTest {
  protected:
-  AnimatedStaticKoreanTest() : SkinTest(app::Language::Korean) {}
+  AnimatedStaticKoreanTest() : SkinTest(common::Language::Korean) {}
 };
 
 TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
@@ -214,7 +210,7 @@ TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
   EXPECT_FALSE(korean->font().italic);
 
   std::atomic<int32_t> style{1};
-  app::MessageCatalogue english(app::Language::English, style);
+  common::MessageCatalogue english(common::Language::English, style);
   auto western = std::make_unique<AnimatedStatic>(*app_, scheme_, english);
   place(western, ControlKind::Static, 2, Rect{0, 20, 50, 32});
   western->setFont(12, Rgb{0, 0, 255}, 400);
@@ -225,7 +221,7 @@ TEST_F(AnimatedStaticKoreanTest, TheFontFollowsTheInterfaceLanguage) {
 // ---- Round group box
 
 struct GroupCase {
-  app::Language language;
+  common::Language language;
   int captionHeight;
   int frameTop;
 };
@@ -233,10 +229,10 @@ struct GroupCase {
 class RoundGroupBoxTest : public SkinTest {};
 
 TEST_F(RoundGroupBoxTest, LaysTheFrameAndCaptionOutByLanguage) {
-  const GroupCase cases[] = {{app::Language::English, 14, 7}, {app::Language::Korean, 12, 5}};
+  const GroupCase cases[] = {{common::Language::English, 14, 7}, {common::Language::Korean, 12, 5}};
   for (const GroupCase& c : cases) {
     std::atomic<int32_t> style{1};
-    app::MessageCatalogue catalogue(c.language, style);
+    common::MessageCatalogue catalogue(c.language, style);
     auto box = std::make_unique<RoundGroupBox>(*app_, scheme_, catalogue);
     place(box, ControlKind::Group, 1007, Rect{10, 10, 160, 90}, "View");
     const RoundGroupBox::Layout l = box->layout();

@@ -1,9 +1,9 @@
 // The message and notice tables, Korean and English. Generated once from the
 // product's text list and maintained by hand since; keep both languages in step.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 
-namespace qrv::app::catalogue_tables {
+namespace qrv::common::catalogue_tables {
 
 // One entry per message number: English, Korean.
 const MessagePair kMessages[kMessageCount] = {
@@ -284,4 +284,4 @@ const NoticeForms kNotices[kNoticeCount] = {
      "케이블이 연결되었습니다. 네트워크를 분석합니다"},  // 8
 };
 
-}  // namespace qrv::app::catalogue_tables
+}  // namespace qrv::common::catalogue_tables

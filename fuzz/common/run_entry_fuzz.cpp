@@ -4,7 +4,7 @@
 // reader never reads past the stored bytes, and an entry the program writes reads on
 // when it fits the reader's 512 bytes.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "platform/utf8.h"
 #include "registry_rig.h"
 
@@ -15,7 +15,7 @@
 namespace {
 
 using namespace qrv::platform;
-using qrv::app::StartWithWindows;
+using qrv::common::StartWithWindows;
 
 std::string upper(std::string s) {
   for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;

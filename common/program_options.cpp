@@ -1,11 +1,11 @@
-#include "app/program_options.h"
+#include "common/program_options.h"
 
 #include "platform/utf8.h"
 
 #include <cstring>
 #include <string>
 
-namespace qrv::app {
+namespace qrv::common {
 
 using namespace qrv::platform;
 
@@ -152,4 +152,4 @@ void StartWithWindows::set(bool on) {
   registry_.closeKey(key);
 }
 
-}  // namespace qrv::app
+}  // namespace qrv::common

@@ -3,11 +3,11 @@
 // interface language. Every page and dialog takes its template from here, never from a
 // constant.
 
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 
 #include <array>
 
-namespace qrv::app {
+namespace qrv::common {
 
 enum class TemplateSlot : int {
   about = 0,
@@ -36,4 +36,4 @@ class DialogTemplateTable {
 /// The language number of resources (1042 Korean, 1033 English).
 inline uint16_t resourceLanguage(Language language) { return language == Language::Korean ? 1042 : 1033; }
 
-}  // namespace qrv::app
+}  // namespace qrv::common

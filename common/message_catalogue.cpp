@@ -1,6 +1,6 @@
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 
-namespace qrv::app {
+namespace qrv::common {
 
 namespace {
 // The fallbacks name our support address so that a user who meets one can report it.
@@ -39,4 +39,4 @@ const char* MessageCatalogue::noticeText(int number) const {
   return balloon ? forms.englishBalloon : forms.englishPopup;
 }
 
-}  // namespace qrv::app
+}  // namespace qrv::common

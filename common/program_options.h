@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qrv::app {
+namespace qrv::common {
 
 /// The root key of profiles and options, below HKEY_USERS.
 inline constexpr std::string_view kRootKeyPath = ".DEFAULT\\Software\\Quorvane";
@@ -70,4 +70,4 @@ class StartWithWindows {
   std::string path_;
 };
 
-}  // namespace qrv::app
+}  // namespace qrv::common

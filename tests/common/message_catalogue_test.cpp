@@ -1,10 +1,10 @@
-#include "app/message_catalogue.h"
+#include "common/message_catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace qrv::app {
+namespace qrv::common {
 namespace {
 
 TEST(MessageCatalogue, LanguageIsKoreanOnlyForLocale1042) {
@@ -78,4 +78,4 @@ TEST(MessageCatalogue, NoticeFormFollowsTheStyleAtEachCall) {
 }
 
 }  // namespace
-}  // namespace qrv::app
+}  // namespace qrv::common

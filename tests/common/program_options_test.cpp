@@ -1,7 +1,7 @@
 // Options and the Run entry against a real registry store in a throw-away machine
 // directory.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "tests/platform/disk_flushes.h"
 #include "tests/platform/temp_machine_dir.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-namespace qrv::app {
+namespace qrv::common {
 namespace {
 
 using namespace qrv::platform;
@@ -208,4 +208,4 @@ TEST_F(RunEntryTest, ALongPathIsCutAt511BytesOnACharacterBoundary) {
 }
 
 }  // namespace
-}  // namespace qrv::app
+}  // namespace qrv::common

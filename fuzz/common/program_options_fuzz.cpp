@@ -3,7 +3,7 @@
 // what is stored, an option whose value is absent keeps its default, a value longer
 // than four bytes is not taken, and the normalised options stay in their ranges.
 
-#include "app/program_options.h"
+#include "common/program_options.h"
 #include "registry_rig.h"
 
 #include <array>
@@ -16,7 +16,7 @@
 namespace {
 
 using namespace qrv::platform;
-using qrv::app::ProgramOptions;
+using qrv::common::ProgramOptions;
 
 constexpr std::array<const char*, 12> kNames = {"AnimateWnd",  "ManualSwitch",   "ExclusiveMode", "IpSupportMode",
                                                 "DevPriority", "8023AutoSwitch", "8023IntCheck",  "SuspendNIC",
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = std::min<size_t>(data[at + 2] % 9, size - at - 3);
     const uint8_t* bytes = data + at + 3;
     at += 3 + length;
-    if (qrv::fuzz::putValue(reg, HKEY_USERS, qrv::app::kRootKeyPath, kNames[which], type, bytes,
+    if (qrv::fuzz::putValue(reg, HKEY_USERS, qrv::common::kRootKeyPath, kNames[which], type, bytes,
                             static_cast<uint32_t>(length))) {
       // Names are case-blind: "SCHEME" is the same value as "Scheme".
       stored[which == 10 ? 9 : which] = std::vector<uint8_t>(bytes, bytes + length);

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace qrv::app {
+namespace qrv::common {
 
 /// The interface language, fixed once at start-up.
 enum class Language { English, Korean };
@@ -58,4 +58,4 @@ extern const MessagePair kMessages[kMessageCount];
 extern const NoticeForms kNotices[kNoticeCount];
 }  // namespace catalogue_tables
 
-}  // namespace qrv::app
+}  // namespace qrv::common
