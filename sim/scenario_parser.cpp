@@ -281,7 +281,9 @@ void mergeInto(toml::table& base, toml::table&& over) {
     } else if (mine != nullptr && mine->is_array_of_tables() && value.is_array_of_tables()) {
       for (toml::node& t : *value.as_array()) mine->as_array()->push_back(std::move(*t.as_table()));
     } else {
-      value.visit([&](auto&& v) { base.insert_or_assign(key, std::move(v)); });
+      // A name of its own: clang does not let a lambda capture a structured binding.
+      const toml::key& name = key;
+      value.visit([&](auto&& v) { base.insert_or_assign(name, std::move(v)); });
     }
   }
 }
