@@ -56,6 +56,9 @@ class SharedWord {
   operator T() const { return load(); }  // NOLINT
   T load() const { return v_.load(std::memory_order_relaxed); }
   void store(T v) { v_.store(v, std::memory_order_relaxed); }
+  /// Stores `v` and returns the value it replaced, in one step: of two threads that
+  /// exchange at once, exactly one sees the old value.
+  T exchange(T v) { return v_.exchange(v, std::memory_order_acq_rel); }
 
  private:
   std::atomic<T> v_;

@@ -93,60 +93,80 @@ void ApplyWorker::traceEnd(const ApplyRequest& request, uint32_t result, const s
 // ---- Starting.
 
 void ApplyWorker::applyButton() {
-  ApplyList* list = list_.load();
   AdapterEntry* a = ports_.engine.currentAdapter.load();
   profiles::ProfileListEntry entry;
-  if (list == nullptr || a == nullptr || !list->selected(entry)) return;
+  bool selected = false;
+  withList([&](ApplyList& list) { selected = list.selected(entry); });
+  if (a == nullptr || !selected) return;
   applyEntry(entry, *a);
 }
 
 bool ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
-  ApplyList* list = list_.load();
   AdapterEntry* a = &adapter;
   if (a->wireless == 0 && ports_.options.intCheck8023.load() != 0 && ports_.wiredCheck &&
       !ports_.wiredCheck(*a, entry)) {
     const bool yes = ports_.askContinue && ports_.askContinue();
     if (!yes || a->connected == 0) return false;
   }
+  // Taken before the entry's own steps, so that a refused apply changes nothing.
+  if (!claim(*a, entry.name)) return false;
   if (a->wireless != 0) {
     if (a->powerSaving != 0) {
       if (ports_.restartRadio) ports_.restartRadio(*a);
-      if (ApplyPage* page = page_.load()) page->showConnectionLine(ports_.engine.catalogue().text(kMsgDisconnected));
+      withPage([&](ApplyPage& page) { page.showConnectionLine(ports_.engine.catalogue().text(kMsgDisconnected)); });
     }
     if (a->builtIn != 0) {
       ports_.store.markers().demoteActive();
-      if (!manualSwitch() && entry.autoSwitch == 0 && list != nullptr) list->turnOnAutoSwitch(entry.name);
+      if (!manualSwitch() && entry.autoSwitch == 0) {
+        withList([&](ApplyList& list) { list.turnOnAutoSwitch(entry.name); });
+      }
     }
   }
   a->applyRepeat = 0;
-  start(entry.name, *a, 1);
+  return launchClaimed(entry.name, *a, 1);
+}
+
+bool ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
+  return claim(a, name) && launchClaimed(name, a, mode);
+}
+
+bool ApplyWorker::launchClaimed(std::string_view name, AdapterEntry& a, uint32_t mode) {
+  if (launch(name, a, mode)) return true;
+  a.applying = 0;  // the program began to end after the claim
+  return false;
+}
+
+bool ApplyWorker::notStarted(const AdapterEntry& a, std::string_view name, const char* why) {
+  ports_.trace.add("apply", std::string("not started (") + why + "): adapter " + std::to_string(indexOf(&a)) + " \"" +
+                                std::string(name) + "\"");
+  return false;
+}
+
+bool ApplyWorker::claim(AdapterEntry& a, std::string_view name) {
+  if (stopping_.load()) return notStarted(a, name, "the program is ending");
+  if (a.applying.exchange(1) != 0) return notStarted(a, name, "the adapter is applying already");
   return true;
 }
 
-void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
-  if (stopping_.load()) {
-    ports_.trace.add("apply", "not started (the program is ending): adapter " + std::to_string(indexOf(&a)) + " \"" +
-                                  std::string(name) + "\"");
-    return;
-  }
+bool ApplyWorker::launch(std::string_view name, AdapterEntry& a, uint32_t mode) {
+  if (stopping_.load()) return notStarted(a, name, "the program is ending");
   auto request = std::make_unique<ApplyRequest>();
   request->requestName = std::string(name);
   request->requestAdapter = &a;
   request->requestOwner = ports_.owner;
-  a.applying = 1;
   a.userStopped = 0;
   a.applyMode = mode;
   const bool shown = ports_.engine.isCurrent(&a);
-  ApplyPage* page = page_.load();
-  if (a.wireless != 0 && shown && page != nullptr) page->showDisableButton();
+  if (a.wireless != 0 && shown) withPage([](ApplyPage& page) { page.showDisableButton(); });
   if (manualSwitch() || a.builtIn == 0) {
     const uint32_t repeat = a.applyRepeat;
     a.applyRepeat = 0;
     if (!a.lastAppliedName.empty() && a.lastAppliedName.equals(name)) a.applyRepeat = repeat + 1;
   }
   a.lastAppliedName = name;
-  ports_.priority.showApplying(a);
-  if (shown && page != nullptr) page->enableApply(false);
+  // The priority line is the view's too, and this may run on the probe's thread.
+  ports_.viewGate->pass([&] { ports_.priority.showApplying(a); });
+  if (shown) withPage([](ApplyPage& page) { page.enableApply(false); });
   takeTexts(a);
   ports_.trace.add("apply", "start adapter " + std::to_string(indexOf(&a)) + " \"" + request->requestName +
                                 "\" mode " + std::to_string(mode) + " repeat " + std::to_string(a.applyRepeat.load()));
@@ -156,15 +176,15 @@ void ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
   auto* raw = request.release();
   workers_.push_back(startHolding(ports_.clock, "apply worker " + std::to_string(indexOf(&a)), ports_.keepAlive,
                                   [this, raw] { workerBody(std::unique_ptr<ApplyRequest>(raw)); }));
+  return true;
 }
 
 void ApplyWorker::workerBody(std::unique_ptr<ApplyRequest> request) {
   AdapterEntry& a = *request->requestAdapter;
-  ApplyList* list = list_.load();
-  if (list != nullptr) list->markApplying(a, request->requestName);
+  withList([&](ApplyList& list) { list.markApplying(a, request->requestName); });
   const uint32_t result = run(*request);
   if ((result & kDelayBit) != 0) ports_.clock.sleep(kReportDelayMs);
-  if ((list = list_.load()) != nullptr) list->markApplying(a, {});
+  withList([&](ApplyList& list) { list.markApplying(a, {}); });
   if (stopping_.load()) {
     traceEnd(*request, result, takeTexts(a));
     return;  // the program is ending: nobody is left to finish the apply
@@ -261,7 +281,7 @@ uint32_t ApplyWorker::applySteps(AdapterEntry& a, const netconfig::TcpipSettings
 // ---- The completion on the user-interface thread.
 
 void ApplyWorker::enableControls(AdapterEntry& a) {
-  if (ApplyList* list = list_.load()) list->enableControls(a);
+  withList([&](ApplyList& list) { list.enableControls(a); });
 }
 
 void ApplyWorker::runPriorityPolicy(AdapterEntry& a) {
@@ -286,25 +306,28 @@ void ApplyWorker::completeInner(ApplyRequest& request, uint32_t result) {
   a.lastAppliedName.clear();
   a.applyRepeat = 0;
   a.applying = 0;
-  ApplyPage* page = page_.load();
   if (a.wireless != 0) {
     if (!exclusiveMode()) {
       // Exclusive mode went off while the apply ran: the page says so, the entry stays.
       const common::MessageCatalogue& texts = ports_.engine.catalogue();
-      if (page != nullptr) page->showPageLines(texts.text(kMsgNotAvailable), texts.text(kMsgNotManaged));
+      bool shown = false;
+      withPage([&](ApplyPage& page) {
+        shown = true;
+        page.showPageLines(texts.text(kMsgNotAvailable), texts.text(kMsgNotManaged));
+      });
       ports_.trace.add("apply", std::string("page lines: \"") + texts.text(kMsgNotAvailable) + "\", \"" +
-                                    texts.text(kMsgNotManaged) + "\"" + (page == nullptr ? " (no page attached)" : ""));
+                                    texts.text(kMsgNotManaged) + "\"" + (shown ? "" : " (no page attached)"));
       ports_.priority.refreshStatus();
       traceEnd(request, result, takeTexts(a));
       return;
     }
     if (a.builtIn != 0) ports_.store.markers().writeActive(name);
-    if (a.constructAdhoc != 0 && ports_.engine.isCurrent(&a) && page != nullptr) page->showAdhocNote();
+    if (a.constructAdhoc != 0 && ports_.engine.isCurrent(&a)) withPage([](ApplyPage& page) { page.showAdhocNote(); });
     a.profileInEffect = 1;
   }
   setProfileLine(&a, name);
   status(a, kMsgInUse);
-  if (ApplyList* list = list_.load()) list->markInUse(a, name);
+  withList([&](ApplyList& list) { list.markInUse(a, name); });
   enableControls(a);
   if (ports_.notice) ports_.notice(a, formatted(ports_.engine.catalogue().noticeText(kNoticeApplied), name));
   runPriorityPolicy(a);
@@ -322,7 +345,7 @@ void ApplyWorker::completeFailure(ApplyRequest& request, uint32_t result) {
   };
   if (a.wireless == 0) return finish(true);
   if (!exclusiveMode()) return finish(false);
-  if (ApplyList* list = list_.load()) list->markInUse(a, {});
+  withList([&](ApplyList& list) { list.markInUse(a, {}); });
   const bool automatic = !manualSwitch();
   if (a.builtIn != 0 && (automatic || (result & kForgetBit) != 0)) ports_.store.markers().demoteActive();
   if ((result & kForgetBit) != 0) a.profileName.clear();
@@ -333,7 +356,7 @@ void ApplyWorker::completeFailure(ApplyRequest& request, uint32_t result) {
       traceEnd(request, result, takeTexts(a));
       ports_.trace.add("apply", "next candidate \"" + next + "\"");
       request.requestName = next;
-      start(next, a, 0);
+      launch(next, a, 0);
       return;  // `applying` stays set for the new apply
     }
     a.lostTick = ports_.clock.tickCount();

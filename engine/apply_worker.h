@@ -18,12 +18,16 @@
 //
 // Threads. `start` runs on any thread (user interface, wired probe); `run` on the worker;
 // `complete` and `applyButton` on the user-interface thread. Two applies on one adapter
-// are kept apart by the entry's `applying`, which every starter except the Apply button
-// tests. Workers are never killed: `stop` asks the ones still running to end without
-// reporting and waits for them within a bound; a worker left running holds the engine's
-// objects (Ports::keepAlive) until it ends.
+// are kept apart by the entry's `applying`: `start` takes it in one step and refuses an
+// adapter that already has it, whoever asks, so a second apply never runs on an adapter
+// (a failed automatic apply's next candidate goes on under the same `applying`). The
+// calls into the page and the list pass the view's gate (Ports::viewGate). Workers are
+// never killed: `stop` asks the ones still running to end without reporting and waits
+// for them within a bound; a worker left running holds the engine's objects
+// (Ports::keepAlive) until it ends.
 
 #include "common/program_options.h"
+#include "engine/call_gate.h"
 #include "engine/engine_state.h"
 #include "engine/stop_wait.h"
 #include "netconfig/device_priority.h"
@@ -67,7 +71,8 @@ inline constexpr uint32_t kBusyPollMs = 500;
 inline constexpr int kBusyPolls = 10;
 
 /// The profile list of the main page as the apply uses it. The list implements it; every
-/// call does something only when the adapter is the one shown.
+/// call does something only when the adapter is the one shown. Each call passes the view's
+/// gate (ApplyWorker::Ports::viewGate).
 class ApplyList {
  public:
   virtual ~ApplyList() = default;
@@ -83,7 +88,8 @@ class ApplyList {
   virtual void turnOnAutoSwitch(std::string_view name) = 0;
 };
 
-/// The main page's buttons and lines the apply changes. The page implements it.
+/// The main page's buttons and lines the apply changes. The page implements it; each call
+/// passes the view's gate (ApplyWorker::Ports::viewGate).
 class ApplyPage {
  public:
   virtual ~ApplyPage() = default;
@@ -134,6 +140,11 @@ class ApplyWorker final : public driver::AdapterStatus {
     uint32_t owner = 0;
     /// What each worker thread holds while it runs (engine/engine_objects.h); may be empty.
     std::weak_ptr<const void> keepAlive;
+    /// The gate the calls into the view pass (engine/call_gate.h): the page's and the
+    /// list's calls pass it too, so that once the view has closed it and found it idle no
+    /// such call is under way or still to come. Never null; without a view a gate of the
+    /// worker's own.
+    std::shared_ptr<CallGate> viewGate = std::make_shared<CallGate>();
   };
 
   explicit ApplyWorker(Ports ports);
@@ -141,7 +152,8 @@ class ApplyWorker final : public driver::AdapterStatus {
   ApplyWorker(const ApplyWorker&) = delete;
   ApplyWorker& operator=(const ApplyWorker&) = delete;
 
-  /// The list and page (null detaches). User-interface thread.
+  /// The list and page (null detaches). User-interface thread. A call already under way
+  /// when they are detached goes on; the view's gate tells when it has come out.
   void attachList(ApplyList* list) { list_.store(list); }
   void attachPage(ApplyPage* page) { page_.store(page); }
 
@@ -149,14 +161,17 @@ class ApplyWorker final : public driver::AdapterStatus {
   void applyButton();
   /// The Apply button's path for list entry `entry` on adapter `a` (the command line's
   /// apply; `applyButton` after the selection). False when no apply was started (the
-  /// wired check failed and the user did not continue). User-interface thread.
+  /// wired check failed and the user did not continue, the adapter is applying already,
+  /// or the program is ending); the entry's steps before the start are then not taken
+  /// either. User-interface thread.
   bool applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
   /// Told at the end of every `complete` with the request and its result (null: none).
   /// User-interface thread.
   void setOnCompleted(std::function<void(const ApplyRequest&, uint32_t result)> f) { onCompleted_ = std::move(f); }
   /// Starts applying profile `name` to `adapter` (mode 1 user or wired probe, 0 engine);
-  /// returns at once.
-  void start(std::string_view name, AdapterEntry& adapter, uint32_t mode);
+  /// returns at once. False, with nothing changed, when `adapter` is applying already
+  /// (an apply or an IP-support run is working on it) or the program is ending.
+  bool start(std::string_view name, AdapterEntry& adapter, uint32_t mode);
   /// The worker's body: every step of the apply; returns the result code.
   uint32_t run(ApplyRequest& request);
   /// WM_USER+1's work on the user-interface thread.
@@ -172,6 +187,15 @@ class ApplyWorker final : public driver::AdapterStatus {
   bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
 
  private:
+  /// Takes `applying` for `a`; false when another apply or run has it. Any thread.
+  bool claim(AdapterEntry& a, std::string_view name);
+  /// `start` once `applying` is taken: the apply's first steps and its thread; false when
+  /// the program is ending (`applying` is left as it is).
+  bool launch(std::string_view name, AdapterEntry& a, uint32_t mode);
+  /// `launch` after this start's own claim, which it gives back when nothing starts.
+  bool launchClaimed(std::string_view name, AdapterEntry& a, uint32_t mode);
+  /// Traces why the apply of `name` on `a` did not start; false.
+  bool notStarted(const AdapterEntry& a, std::string_view name, const char* why);
   void workerBody(std::unique_ptr<ApplyRequest> request);
   uint32_t readAndCheck(AdapterEntry& a, const std::string& name, netconfig::TcpipSettings& tcpip);
   uint32_t resolveAddressClash(AdapterEntry& a, uint32_t ip);
@@ -187,6 +211,20 @@ class ApplyWorker final : public driver::AdapterStatus {
   std::vector<std::string> takeTexts(const AdapterEntry& a);
 
   void completeInner(ApplyRequest& request, uint32_t result);
+
+  /// Runs `call` on the attached page (list), if any, inside the view's gate.
+  template <class Call>
+  void withPage(Call&& call) const {
+    ports_.viewGate->pass([&] {
+      if (ApplyPage* page = page_.load()) call(*page);
+    });
+  }
+  template <class Call>
+  void withList(Call&& call) const {
+    ports_.viewGate->pass([&] {
+      if (ApplyList* list = list_.load()) call(*list);
+    });
+  }
 
   Ports ports_;
   std::function<void(const ApplyRequest&, uint32_t)> onCompleted_;

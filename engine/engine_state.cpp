@@ -2,17 +2,20 @@
 
 #include "netconfig/adapter_table.h"
 
+#include <utility>
+
 namespace qrv::engine {
 
 EngineState::EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const common::MessageCatalogue& catalogue,
-                         platform::Trace& trace)
+                         platform::Trace& trace, std::shared_ptr<CallGate> viewGate)
     : runEvent(clock, true, false, "runEvent"),
       listRebuildEvent(clock, true, false, "listRebuildEvent"),
       probeStopEvent(clock, true, false, "probeStopEvent"),
       listLock(clock, "listLock"),
       table_(table),
       catalogue_(catalogue),
-      trace_(trace) {}
+      trace_(trace),
+      viewGate_(std::move(viewGate)) {}
 
 void EngineState::setStatus(AdapterEntry* adapter, int message) {
   if (adapter == nullptr) return;
@@ -20,7 +23,7 @@ void EngineState::setStatus(AdapterEntry* adapter, int message) {
   adapter->statusText = text;
   trace_.add("status", "adapter " + std::to_string(table_.indexOf(adapter)) + ": " + text);
   if (adapter == currentAdapter.load()) {
-    if (PageLines* page = page_.load()) page->setStatusLine(adapter->statusText.get());
+    withPage([&](PageLines& page) { page.setStatusLine(adapter->statusText.get()); });
   }
 }
 
@@ -28,7 +31,7 @@ void EngineState::setProfileLine(AdapterEntry* adapter, std::string_view text) {
   if (adapter == nullptr) return;
   adapter->profileName = text;
   if (adapter == currentAdapter.load()) {
-    if (PageLines* page = page_.load()) page->setProfileLine(adapter->profileName.get());
+    withPage([&](PageLines& page) { page.setProfileLine(adapter->profileName.get()); });
   }
 }
 

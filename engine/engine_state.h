@@ -9,10 +9,12 @@
 // texts through setStatus and setProfileLine only, which any thread may call: the
 // adapter's field is written at once, and the main page's line, when the adapter is the
 // one shown, is set through the page's own line setter, which hands the change to the
-// user-interface thread.
+// user-interface thread. The line setters are called inside the view's gate
+// (engine/call_gate.h), so the view knows when the last one has come out.
 
 #include "common/message_catalogue.h"
 #include "driver/adapter_status.h"
+#include "engine/call_gate.h"
 #include "netconfig/adapter_entry.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -46,9 +48,11 @@ class PageLines {
 
 class EngineState final : public driver::AdapterStatus {
  public:
-  /// `clock`, `table`, `catalogue` and `trace` must outlive the state.
+  /// `clock`, `table`, `catalogue` and `trace` must outlive the state. `viewGate` is the
+  /// gate the page's line setters are called in (never null; without a view a gate of the
+  /// state's own).
   EngineState(platform::Clock& clock, netconfig::AdapterTable& table, const common::MessageCatalogue& catalogue,
-              platform::Trace& trace);
+              platform::Trace& trace, std::shared_ptr<CallGate> viewGate = std::make_shared<CallGate>());
   EngineState(const EngineState&) = delete;
   EngineState& operator=(const EngineState&) = delete;
 
@@ -60,7 +64,9 @@ class EngineState final : public driver::AdapterStatus {
   /// `currentAdapter`, onto the main page's profile line.
   void setProfileLine(AdapterEntry* adapter, std::string_view text) override;
   bool isCurrent(const AdapterEntry* adapter) const override { return adapter != nullptr && adapter == currentAdapter.load(); }
-  /// Attaches the main page's lines (null detaches). User-interface thread.
+  /// Attaches the main page's lines (null detaches). User-interface thread. A line setter
+  /// already under way when the page is detached goes on; the view's gate tells when it
+  /// has come out.
   void attachPage(PageLines* page) { page_.store(page); }
 
   netconfig::AdapterTable& adapters() { return table_; }
@@ -97,7 +103,16 @@ class EngineState final : public driver::AdapterStatus {
  private:
   netconfig::AdapterTable& table_;
   const common::MessageCatalogue& catalogue_;
+  /// Runs `call` on the attached page, if any, inside the view's gate.
+  template <class Call>
+  void withPage(Call&& call) const {
+    viewGate_->pass([&] {
+      if (PageLines* page = page_.load()) call(*page);
+    });
+  }
+
   platform::Trace& trace_;
+  std::shared_ptr<CallGate> viewGate_;
   std::atomic<PageLines*> page_{nullptr};
 };
 

@@ -204,11 +204,11 @@ bool WiredProbe::stop(bool pageEndAfter, const StopWait& wait) {
 void WiredProbe::pageStart(AdapterEntry& a) {
   EngineState& engine = ports_.engine;
   if (!engine.isCurrent(&a)) return;
-  if (ProbePage* page = page_.load()) {
-    page->showCancel(true);
-    page->enableApply(false);
-    page->enableList(false);
-  }
+  withPage([](ProbePage& page) {
+    page.showCancel(true);
+    page.enableApply(false);
+    page.enableList(false);
+  });
   engine.setProfileLine(&a, engine.catalogue().text(kMsgProbeWait));
   engine.setStatus(&a, kMsgProbeStatus);
 }
@@ -220,13 +220,12 @@ void WiredProbe::pageEnd(AdapterEntry& a, bool found) {
     if (ports_.matchWiredProfile) ports_.matchWiredProfile(a);
     return;
   }
-  ProbePage* page = page_.load();
-  if (page != nullptr) {
-    page->showCancel(false);
-    page->enableList(true);
-  }
+  withPage([found](ProbePage& page) {
+    page.showCancel(false);
+    page.enableList(true);
+    if (!found) page.enableApply(true);
+  });
   if (found) return;  // the apply brings the page up to date
-  if (page != nullptr) page->enableApply(true);
   engine.setProfileLine(&a, "");
   a.statusText.clear();
   if (ports_.showAdapterStatus) ports_.showAdapterStatus(&a);

@@ -27,6 +27,7 @@
 
 #include "common/program_options.h"
 #include "driver/driver_channel.h"
+#include "engine/call_gate.h"
 #include "engine/arp_frame.h"
 #include "engine/engine_state.h"
 #include "engine/stop_wait.h"
@@ -55,7 +56,8 @@ struct WiredCandidate {
 };
 
 /// The main page's controls the probe changes. The page implements it; every call is
-/// for the shown adapter. Any thread.
+/// for the shown adapter and passes the view's gate (WiredProbe::Ports::viewGate). Any
+/// thread.
 class ProbePage {
  public:
   virtual ~ProbePage() = default;
@@ -105,6 +107,10 @@ class WiredProbe {
     std::function<void(AdapterEntry&)> loadList;
     /// What the probe thread holds while it runs (engine/engine_objects.h); may be empty.
     std::weak_ptr<const void> keepAlive;
+    /// The gate the calls into the view pass (engine/call_gate.h): the page's calls pass
+    /// it too, so that once the view has closed it and found it idle no page call is under
+    /// way or still to come. Never null; without a view a gate of the probe's own.
+    std::shared_ptr<CallGate> viewGate = std::make_shared<CallGate>();
   };
 
   explicit WiredProbe(Ports ports);
@@ -112,7 +118,8 @@ class WiredProbe {
   WiredProbe(const WiredProbe&) = delete;
   WiredProbe& operator=(const WiredProbe&) = delete;
 
-  /// The page (null detaches). User-interface thread.
+  /// The page (null detaches). User-interface thread. A page call already under way when
+  /// the page is detached goes on; the view's gate tells when it has come out.
   void attachPage(ProbePage* page) { page_.store(page); }
 
   /// The next wired candidate at or above `threshold` in ascending `Order` (the last one
@@ -154,6 +161,14 @@ class WiredProbe {
   void closeFrames(AdapterEntry& a, FrameIo& io);
   std::string adapterLabel(const AdapterEntry& a) const;
   void trace(const std::string& line) { ports_.trace.add("probe", line); }
+
+  /// Runs `call` on the attached page, if any, inside the view's gate.
+  template <class Call>
+  void withPage(Call&& call) const {
+    ports_.viewGate->pass([&] {
+      if (ProbePage* page = page_.load()) call(*page);
+    });
+  }
 
   Ports ports_;
   std::atomic<ProbePage*> page_{nullptr};

@@ -44,7 +44,8 @@ CQRV3View::CQRV3View(Context context)
       context_(context),
       objects_(std::make_shared<engine::EngineObjects>()),
       engine_(*(objects_->state = std::make_shared<engine::EngineState>(context.ports.clock, context.adapters,
-                                                                        context.catalogue, context.ports.trace))) {
+                                                                        context.catalogue, context.ports.trace,
+                                                                        objects_->viewGate))) {
   engine_.isAdmin = context.isAdmin;
   context_.options.load();
   scheme_.select(context_.options.scheme.load());
@@ -114,7 +115,8 @@ void CQRV3View::buildEngine() {
         return yes;
       },
       .owner = 0,
-      .keepAlive = keepAlive});
+      .keepAlive = keepAlive,
+      .viewGate = gate});
   wireless_ = g->wireless = std::make_shared<driver::WirelessControl>(driver::WirelessControl::Ports{
       context_.driver, ports.clock, *g->worker, ports.trace, *g->random, exclusive,
       [g] { g->store->markers().demoteActive(); }, [](AdapterEntry&) {}});
@@ -144,7 +146,8 @@ void CQRV3View::buildEngine() {
           });
         });
       },
-      .keepAlive = keepAlive});
+      .keepAlive = keepAlive,
+      .viewGate = gate});
   ipSupport_ = g->ipSupport = std::make_shared<engine::IpSupport>(engine::IpSupport::Ports{
       .engine = engine_,
       .registry = ports.registry,

@@ -133,7 +133,7 @@ class ApplyRig {
   explicit ApplyRig(const std::string& toml)
       : d(toml),
         catalogue(common::Language::English, noticeStyle),
-        engine(d.book.clock, d.table, catalogue, d.book.trace),
+        engine(d.book.clock, d.table, catalogue, d.book.trace, gate),
         options(*d.book.registry),
         store(profiles::ProfileStore::Ports{
             .registry = *d.book.registry,
@@ -163,7 +163,8 @@ class ApplyRig {
             .wiredCheck = {},
             .askContinue = {},
             .owner = 0,
-            .keepAlive = {}}) {
+            .keepAlive = {},
+            .viewGate = gate}) {
     options.load();
     wireless = std::make_unique<driver::WirelessControl>(driver::WirelessControl::Ports{
         d.channel, d.book.clock, worker, d.book.trace, random, [this] { return options.exclusiveMode.load() != 0; },
@@ -214,6 +215,8 @@ class ApplyRig {
   netconfig::testing::Discovery d;
   std::atomic<int32_t> noticeStyle{0};
   common::MessageCatalogue catalogue;
+  /// The view's gate: the engine state's and the worker's calls into the page pass it.
+  std::shared_ptr<CallGate> gate = std::make_shared<CallGate>();
   EngineState engine;
   common::ProgramOptions options;
   std::unique_ptr<platform::DataProtection> protection_;

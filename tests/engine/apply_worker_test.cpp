@@ -6,6 +6,8 @@
 #include "tests/engine/apply_fixture.h"
 
 #include "platform/ipv4_dword.h"
+#include "platform/thread.h"
+#include "tests/engine/slow_page.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@ namespace {
 
 using testing::ApplyRig;
 using testing::Reported;
+using testing::runUntil;
 
 /// "WLAN" and "LAN" on the LAN with the network "home" in range, two printers, and
 /// profiles of every kind the checks tell apart; `extraProfiles` follow them.
@@ -363,6 +366,117 @@ TEST(ApplyWorker, AManualFailureOnTheBuiltInAdapterDemotesTheMarkerOnlyForAnUnus
     EXPECT_EQ(wlan.profileName.get(), c.demoted ? "" : "Home");
     EXPECT_EQ(rig.side.calls(), (std::vector<std::string>{"in use \"\"", "controls"}));
     EXPECT_EQ(wlan.applying.load(), 0u);
+  }
+}
+
+/// Which of the page's calls takes a while.
+enum class SlowCall { listMark, applyButton, pageLine };
+
+/// The list, the page and its lines, with one kind of call slow (testing::SlowCalls).
+class SlowSide final : public ApplyList, public ApplyPage, public PageLines, public testing::SlowCalls {
+ public:
+  SlowSide(platform::Clock& clock, SlowCall which) : SlowCalls(clock), which_(which) {}
+  bool selected(profiles::ProfileListEntry&) override {
+    note();
+    return false;
+  }
+  void markApplying(AdapterEntry&, std::string_view) override { call(SlowCall::listMark); }
+  void markInUse(AdapterEntry&, std::string_view) override { note(); }
+  void enableControls(AdapterEntry&) override { note(); }
+  void turnOnAutoSwitch(std::string_view) override { note(); }
+  void showDisableButton() override { note(); }
+  void enableApply(bool) override { call(SlowCall::applyButton); }
+  void showAdhocNote() override { note(); }
+  void showConnectionLine(std::string_view) override { note(); }
+  void showPageLines(std::string_view, std::string_view) override { note(); }
+  void setStatusLine(std::string_view) override { call(SlowCall::pageLine); }
+  void setProfileLine(std::string_view) override { call(SlowCall::pageLine); }
+
+ private:
+  void call(SlowCall kind) {
+    if (kind == which_) {
+      slow();
+    } else {
+      note();
+    }
+  }
+  SlowCall which_;
+};
+
+// The view's shutdown order while an apply's thread is inside a call into the page: the
+// list's applying mark and the page's lines on the worker's thread, the Apply button
+// from the thread that starts the apply (the wired probe's). The call under way comes
+// out before the page is let go, none follows, and the apply still ends.
+TEST(ApplyWorker, APageCallUnderWayAtTheDetachComesOutBeforeThePageGoes) {
+  struct Case {
+    const char* what;
+    SlowCall slow;
+  };
+  const Case cases[] = {
+      {"the list's applying mark", SlowCall::listMark},
+      {"the Apply button", SlowCall::applyButton},
+      {"the page's lines", SlowCall::pageLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyRig rig(notebook(kManual));
+    AdapterEntry& lan = rig.at(1);
+    rig.engine.currentAdapter = &lan;
+    SlowSide page(rig.d.book.clock, c.slow);
+    rig.engine.attachPage(&page);
+    rig.worker.attachPage(&page);
+    rig.worker.attachList(&page);
+    const auto probe =
+        platform::Thread::start(rig.d.book.clock, "wired probe", [&] { rig.worker.start("Office", lan, 1); });
+    ASSERT_TRUE(runUntil(rig.d.book, [&] { return page.inside.load(); }, 5000)) << "no call reached the page";
+
+    EXPECT_TRUE(testing::detachAndLetGo(rig.d.book, *rig.gate, page, [&] {
+      rig.engine.attachPage(nullptr);
+      rig.worker.attachPage(nullptr);
+      rig.worker.attachList(nullptr);
+    })) << "the page call did not come out";
+    EXPECT_TRUE(runUntil(rig.d.book, [&] { return rig.reportCount() == 1; }, 60000, 100));
+    EXPECT_TRUE(probe->join(0));
+    EXPECT_GE(page.calls.load(), 1);
+    EXPECT_EQ(page.afterLetGo.load(), 0);
+  }
+}
+
+// A second start on an adapter that is applying is refused, whoever makes it: two
+// starters at once (the monitor's and the wired probe's threads), and the Apply button's
+// path (the command line's too) while an apply runs. One apply runs and ends, and
+// `applying` is clear afterwards.
+TEST(ApplyWorker, ASecondStartOnAnApplyingAdapterIsRefused) {
+  for (const bool together : {true, false}) {
+    SCOPED_TRACE(together ? "two starters at once" : "the Apply button's path during an apply");
+    ApplyRig rig(notebook(kManual));
+    AdapterEntry& lan = rig.at(1);
+    std::vector<std::shared_ptr<platform::Thread>> starters;
+    if (together) {
+      for (const char* name : {"monitor", "wired probe"}) {
+        starters.push_back(
+            platform::Thread::start(rig.d.book.clock, name, [&] { rig.worker.start("Office", lan, 0); }));
+      }
+    } else {
+      rig.worker.start("Office", lan, 0);
+      rig.d.book.run(50);
+      ASSERT_EQ(lan.applying.load(), 1u);
+      profiles::ProfileListEntry entry;
+      entry.name = "Office";
+      EXPECT_FALSE(rig.worker.applyEntry(entry, lan));
+    }
+    EXPECT_TRUE(runUntil(rig.d.book, [&] { return rig.reportCount() >= 1; }, 60000, 100));
+    rig.d.book.run(30000);  // time for a second apply, if one had started
+    for (const auto& t : starters) EXPECT_TRUE(t->join(0));
+    size_t starts = 0;
+    for (const std::string& l : rig.d.book.trace.channel("apply")) {
+      starts += l.find("apply: start adapter 1") != std::string::npos;
+    }
+    EXPECT_EQ(starts, 1u);
+    EXPECT_EQ(rig.reportCount(), 1u);
+    EXPECT_TRUE(rig.d.book.traced("apply: not started (the adapter is applying already): adapter 1 \"Office\""));
+    EXPECT_EQ(lan.applying.load(), 0u);
+    EXPECT_EQ(lan.statusText.get(), "In use");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ipv4_dword.h"
 #include "profiles/profile_key.h"
 #include "tests/engine/apply_fixture.h"
+#include "tests/engine/slow_page.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,36 @@ TEST(IpSupportRun, TheFittingProfilesAddressGoesOnTheAdapterAndThePageSaysSo) {
   EXPECT_TRUE(r.rig.d.book.traced("ipsupport: end adapter 0 \"Office\" result 0"));
   // The wireless settings are the other client's: IP support sets no OID.
   EXPECT_EQ(r.rig.oidSets(), 0u);
+}
+
+/// The page's two lines, the first line written slow (testing::SlowCalls).
+class SlowLines final : public PageLines, public testing::SlowCalls {
+ public:
+  using SlowCalls::SlowCalls;
+  void setStatusLine(std::string_view) override { slow(); }
+  void setProfileLine(std::string_view) override { slow(); }
+};
+
+// The view's shutdown order while a run's worker is inside a page line (the TCP/IP
+// step's texts for the shown adapter): the line under way comes out before the page is
+// let go, none follows, and the run still ends.
+TEST(IpSupportRun, APageLineUnderWayAtTheDetachComesOutBeforeThePageGoes) {
+  IpRig r(dhcpProfile("Office", "office") +
+              "\n[[timeline]]\nat_ms = 0\naction = \"wzc_join\"\nadapter = \"wlan\"\nnetwork = \"office\"\n",
+          true);
+  r.rig.d.book.run(5000);
+  r.join("office");
+  SlowLines page(r.rig.d.book.clock);
+  r.rig.engine.currentAdapter = &r.wlan();
+  r.rig.engine.attachPage(&page);
+  r.ip.start(r.wlan());
+  ASSERT_TRUE(testing::runUntil(r.rig.d.book, [&] { return page.inside.load(); }, 5000)) << "no line reached the page";
+
+  EXPECT_TRUE(testing::detachAndLetGo(r.rig.d.book, *r.rig.gate, page, [&] { r.rig.engine.attachPage(nullptr); }))
+      << "the line did not come out";
+  r.settle();
+  EXPECT_TRUE(r.rig.d.book.traced("ipsupport: end adapter 0 \"Office\""));
+  EXPECT_EQ(page.afterLetGo.load(), 0);
 }
 
 TEST(IpSupportRun, ARequestWhileARunWorksWaitsAndGoesOnWithTheAdaptersNewNetwork) {

@@ -4,45 +4,27 @@
 
 #include "engine/monitor_loop.h"
 
+#include "tests/engine/slow_page.h"
 #include "tests/netconfig/discovery_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 namespace qrv::engine {
 namespace {
 
 using netconfig::testing::Discovery;
+using testing::detachAndLetGo;
+using testing::runUntil;
 
-/// A page whose signal-column refresh takes a while (it waits on `finish`, up to a second
-/// of virtual time), so that the test can go on while a call is inside it. It notes calls
-/// that come out after it was let go: on a real page those would run on freed memory.
-class SlowPage final : public MonitorPage {
+/// A page whose signal-column refresh takes a while.
+class SlowPage final : public MonitorPage, public testing::SlowCalls {
  public:
-  explicit SlowPage(platform::Clock& clock) : finish(clock, true, false, "slow page") {}
+  using SlowCalls::SlowCalls;
   void showAdapterStatus(AdapterEntry*) override { note(); }
   void showIpLine(AdapterEntry*) override { note(); }
   void showLinkSpeed(AdapterEntry*) override { note(); }
   void drawSignal(int, bool, bool) override { note(); }
-  void refreshSignalColumn() override {
-    inside = true;
-    finish.wait(1000);
-    inside = false;
-    note();
-  }
-
-  platform::Event finish;
-  std::atomic<bool> inside{false};
-  std::atomic<bool> letGo{false};
-  std::atomic<int> calls{0};
-  std::atomic<int> afterLetGo{0};
-
- private:
-  void note() {
-    ++calls;
-    if (letGo) ++afterLetGo;
-  }
+  void refreshSignalColumn() override { slow(); }
 };
 
 class MonitorPageTest : public ::testing::Test {
@@ -74,13 +56,6 @@ class MonitorPageTest : public ::testing::Test {
     if (monitor_) monitor_->stop(platform::kInfinite);
   }
 
-  /// Runs virtual time in steps of `stepMs` until `done` or `boundMs`; true when done.
-  template <class Done>
-  bool runUntil(Done done, uint64_t boundMs, uint64_t stepMs = 10) {
-    for (uint64_t t = 0; t < boundMs && !done(); t += stepMs) d_.book.run(stepMs);
-    return done();
-  }
-
   std::atomic<int32_t> noticeStyle_{0};
   common::MessageCatalogue catalogue_;
   Discovery d_{sim::test::kBaseScenario};
@@ -100,12 +75,10 @@ TEST_F(MonitorPageTest, APageCallUnderWayAtTheDetachComesOutBeforeThePageGoes) {
   state_.rssiPollCounter = kSignalRefreshPolls - 1;
   monitor_->start();
   state_.runEvent.set();
-  ASSERT_TRUE(runUntil([&] { return page.inside.load(); }, 5000)) << "the poll did not reach the page";
+  ASSERT_TRUE(runUntil(d_.book, [&] { return page.inside.load(); }, 5000)) << "the poll did not reach the page";
 
-  monitor_->attachPage(nullptr);
-  gate_->close();
-  EXPECT_TRUE(runUntil([&] { return gate_->idle(); }, 5000)) << "the page call did not come out";
-  page.letGo = true;
+  EXPECT_TRUE(detachAndLetGo(d_.book, *gate_, page, [&] { monitor_->attachPage(nullptr); }))
+      << "the page call did not come out";
 
   // Whatever the monitor does from now on, it leaves the page alone.
   state_.rssiPollCounter = kSignalRefreshPolls - 1;

@@ -6,6 +6,7 @@
 #include "engine/wired_probe.h"
 #include "platform/thread.h"
 #include "tests/engine/apply_fixture.h"
+#include "tests/engine/slow_page.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ class ProbeRig : public ApplyRig {
             .matchWiredProfile = [this](AdapterEntry& a) { store.matchWiredProfile(a); },
             .showAdapterStatus = {},
             .loadList = [this](AdapterEntry&) { ++listLoads; },
-            .keepAlive = {}}) {
+            .keepAlive = {},
+            .viewGate = gate}) {
     engine.currentAdapter = &at(0);
     probe.attachPage(&page);
   }
@@ -306,6 +308,33 @@ TEST(WiredProbe, StopEndsABusyProbeAtOnceAndCancelsItsRead) {
     rig.d.book.run(60000);
     EXPECT_TRUE(rig.appliedNames().empty());
   }
+}
+
+/// A probe page whose first call takes a while (testing::SlowCalls).
+class SlowProbePage final : public ProbePage, public testing::SlowCalls {
+ public:
+  using SlowCalls::SlowCalls;
+  void showCancel(bool) override { slow(); }
+  void enableApply(bool) override { slow(); }
+  void enableList(bool) override { slow(); }
+};
+
+// The view's shutdown order while the probe's thread is inside a page call (its start
+// on the page): the call under way comes out before the page is let go, and none
+// follows, to the probe's end.
+TEST(WiredProbe, APageCallUnderWayAtTheDetachComesOutBeforeThePageGoes) {
+  ProbeRig rig;
+  SlowProbePage page(rig.d.book.clock);
+  rig.probe.attachPage(&page);
+  rig.plug("first");
+  ASSERT_TRUE(testing::runUntil(rig.d.book, [&] { return page.inside.load(); }, 5000))
+      << "the probe did not reach the page";
+
+  EXPECT_TRUE(testing::detachAndLetGo(rig.d.book, *rig.gate, page, [&] { rig.probe.attachPage(nullptr); }))
+      << "the page call did not come out";
+  rig.runUntilEnded();
+  EXPECT_EQ(rig.appliedNames(), (std::vector<std::string>{"First"}));
+  EXPECT_EQ(page.afterLetGo.load(), 0);
 }
 
 TEST(WiredProbe, TheNetworkCheckAsksOnlyWhenItMust) {
