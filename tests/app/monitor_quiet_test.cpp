@@ -57,59 +57,17 @@ TEST_F(MonitorQuietTest, TheTrayIsToldOnlyWhatChanges) {
 /// around `rssi`, a step every 5 s) by its active profile, and a wired one on its cable; `firstInBinding` is the
 /// primary adapter, which the tray follows.
 std::string driftingNotebook(int rssi, int drift, const std::string& firstInBinding) {
-  const std::string second = firstInBinding == "wlan" ? "eth" : "wlan";
-  return R"([machine]
-locale = 1033
-
-[[segments]]
-name = "lan"
-gateway = "10.20.0.1"
-dhcp_pool = "10.20.0.100"
-traffic_ms = 0
-
-[[networks]]
-ssid = "office"
-bssid = "00:0F:66:20:00:10"
-channel = 1
-segment = "lan"
-drift = )" + std::to_string(drift) + R"(
-rssi = )" + std::to_string(rssi) + R"(
-
-[[adapters]]
-id = "wlan"
-guid = "{5C8A1E2B-3F4D-4E6A-9B7C-1D2E3F405162}"
-description = "Built-in Wireless LAN"
-kind = "wireless"
-pnp_id = 'PCI\W1'
-connection = "Wireless Network Connection"
-bands = ["b", "g"]
-
-[[adapters]]
-id = "eth"
-guid = "{9E0B7D43-A2C1-4F58-8E36-7B5D19C0A4F2}"
-description = "Built-in Ethernet Port"
-kind = "wired"
-pnp_id = 'PCI\E1'
-connection = "Local Area Connection"
-cable = "lan"
-
-[binding]
-order = [")" + firstInBinding + R"(", ")" + second + R"("]
-
-[stored]
-active_profile = "Office"
-
-[stored.options]
-manual_switch = 1
-exclusive_mode = 1
-
-[[stored.profiles]]
-name = "Office"
-kind = "wireless"
-ssid = "office"
-channel = 1
-order = 1
-)";
+  NetworkSpec office = officeNetwork();
+  office.more += "\ndrift = " + std::to_string(drift) + "\nrssi = " + std::to_string(rssi);
+  return officeLan()
+      .network(office)
+      .adapter(builtInWireless())
+      .adapter(builtInWired("Built-in Ethernet Port", "lan"))
+      .binding({firstInBinding, firstInBinding == "wlan" ? "eth" : "wlan"})
+      .markers("active_profile = \"Office\"")
+      .options("manual_switch = 1\nexclusive_mode = 1")
+      .profile(officeProfile())
+      .toml();
 }
 
 TEST_F(MonitorQuietTest, ADriftingSignalWakesTheInterfaceOnlyForWhatItShows) {
