@@ -239,18 +239,30 @@ void CommandService::apply(const CommandUse& use, Reply reply) {
   if (a == nullptr) return reply(badUse(error, "apply"));
   // The Apply button is disabled while the adapter applies a profile: a second worker
   // on the adapter would undo the first one's steps.
-  if (a->applying != 0) {
-    return reply(CommandAnswer{kExitFailed, "quorvane: " + use.name + " was not applied: adapter " +
-                                                std::to_string(view_->engine().adapters().indexOf(a) + 1) +
-                                                " is applying a profile; try again when it is done\n"});
-  }
+  if (a->applying != 0) return reply(notStartedAnswer(use.name, *a, engine::ApplyWorker::EntryStart::applying));
   pending_.push_back(PendingApply{a, use.name, use.json, std::move(reply)});
-  if (!worker->applyEntry(entryFor(*store, use.name, a->kind()), *a)) {
+  // The wired check's question lets other work run: an apply may begin meanwhile.
+  const engine::ApplyWorker::EntryStart started = worker->applyEntry(entryFor(*store, use.name, a->kind()), *a);
+  if (started != engine::ApplyWorker::EntryStart::started) {
     Reply r = std::move(pending_.back().reply);
     pending_.pop_back();
-    r(CommandAnswer{kExitFailed, "quorvane: " + use.name +
-                                     " was not applied: the wired check failed and the program was told not to go on\n"});
+    r(notStartedAnswer(use.name, *a, started));
   }
+}
+
+CommandAnswer CommandService::notStartedAnswer(const std::string& name, const AdapterEntry& a,
+                                               engine::ApplyWorker::EntryStart why) const {
+  using Why = engine::ApplyWorker::EntryStart;
+  const std::string number = std::to_string(view_->engine().adapters().indexOf(&a) + 1);
+  std::string reason;
+  switch (why) {
+    case Why::declined: reason = "the wired check failed and the program was told not to go on"; break;
+    case Why::unplugged: reason = "the wired check failed and the cable of adapter " + number + " was out"; break;
+    case Why::applying: reason = "adapter " + number + " is applying a profile; try again when it is done"; break;
+    case Why::ending: reason = "the program is ending"; break;
+    case Why::started: reason = "the apply started"; break;  // not a refusal; never asked for
+  }
+  return CommandAnswer{kExitFailed, "quorvane: " + name + " was not applied: " + reason + "\n"};
 }
 
 void CommandService::applyCompleted(const engine::ApplyRequest& request, uint32_t result) {

@@ -78,6 +78,20 @@ ssid = "old"
 omit = ["ProfileVer"]
 )";
 
+/// Answers every message box with what `answer` gives, after whatever it does.
+class AnswerWith final : public framework::MessageBoxAnswers {
+ public:
+  explicit AnswerWith(std::function<int()> answer) : answer_(std::move(answer)) {}
+  std::optional<framework::ScriptedAnswer> next(const framework::MessageBoxRequest&) override {
+    ++asked;
+    return framework::ScriptedAnswer{answer_(), 0};
+  }
+  int asked = 0;
+
+ private:
+  std::function<int()> answer_;
+};
+
 class CommandRunTest : public StartupTest {
  protected:
   ui::CQRV3View& view() { return *program_->view(); }
@@ -435,6 +449,23 @@ TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
       EXPECT_TRUE(answers_.queue.empty()) << "the question was not asked";
     }
   }
+
+  // The engine begins an apply on the adapter while the question waits for its Yes: the
+  // command is refused as it is when it finds the adapter applying, and the engine's
+  // apply runs on.
+  AnswerWith answer([this] {
+    EXPECT_TRUE(view().applyWorker()->start("Here", program_->adapters().at(0), 0));
+    return framework::kIdYes;
+  });
+  app_->messageBoxes().setAnswers(&answer);
+  const CommandAnswer refused = command({"apply", "Away"}, 10);
+  app_->messageBoxes().setAnswers(&answers_);
+  EXPECT_EQ(answer.asked, 1);
+  EXPECT_EQ(refused.exitStatus, kExitFailed) << refused.text;
+  EXPECT_EQ(refused.text, "quorvane: Away was not applied: adapter 1 is applying a profile; try again when it is done\n");
+  runFor(30000);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Here\" result 0"));
+  EXPECT_EQ(command({"apply", "Here"}, 10).text, "applied Here to adapter 1\n");
 }
 
 // Export and import with the program running: the files are the command line's, the
