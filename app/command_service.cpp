@@ -49,9 +49,20 @@ const char* priorityText(int query) {
   }
 }
 
-std::string profileInEffect(const AdapterEntry& a) {
-  if (a.wireless != 0) return a.profileInEffect != 0 ? a.profileName.get() : std::string();
-  return a.profileName.get();
+/// An adapter's state and the profile in effect on it, as the main page shows them.
+struct Shown {
+  std::string state;
+  std::string profile;  ///< empty: none
+};
+
+Shown asThePageShows(const engine::EngineState& engine, const AdapterEntry& a) {
+  if (a.wireless != 0) return {a.statusText.get(), a.profileInEffect != 0 ? a.profileName.get() : std::string()};
+  // A wired adapter's raw name may be out of date (its cable out, the profile edited or
+  // renamed); the page's own lines say what is in effect.
+  const auto catalogueText = [&engine](int n) { return std::string(engine.catalogue().text(n)); };
+  const bool probing = engine.probeRunning.load() && &a == engine.currentAdapter.load();
+  const profiles::WiredLines lines = profiles::wiredPageLines(a, probing, catalogueText);
+  return {lines.status, lines.named ? lines.profile : std::string()};
 }
 
 profiles::ProfileListEntry entryFor(profiles::ProfileStore& store, const std::string& name, uint32_t kind) {
@@ -131,7 +142,7 @@ CommandAnswer CommandService::list(const CommandUse& use) {
     AdapterEntry* a = adapterFor(use, &error);
     if (a == nullptr) return badUse(error, "list");
     kind = a->kind();
-    inUse = profileInEffect(*a);
+    inUse = asThePageShows(view_->engine(), *a).profile;
   }
   return listAnswer(listProfiles(*store, kind, inUse), use.json);
 }
@@ -152,21 +163,12 @@ CommandAnswer CommandService::status(const CommandUse& use) {
     text = std::string("engine: ") + (exclusive ? "manages the built-in wireless adapter" : "does not manage the wireless adapter") +
            ", " + (automatic ? "automatic" : "manual") + " switching, power saving " + (saving ? "on" : "off") + "\n";
   }
-  const engine::EngineState& engine = view_->engine();
-  const auto catalogueText = [&engine](int n) { return std::string(engine.catalogue().text(n)); };
   for (size_t i = 0; i < table.count(); ++i) {
     const AdapterEntry& a = table.at(i);
     const Retry retry = retryOf(a, options_, now);
-    std::string inEffect = profileInEffect(a);
-    std::string state = a.statusText.get();
-    if (a.wireless == 0) {
-      // A wired adapter as the main page shows it: its status text alone may still say
-      // "In use" after the profile's name was forgotten (the profile edited or renamed).
-      const profiles::WiredLines lines =
-          profiles::wiredPageLines(a, engine.probeRunning.load() && &a == shown, catalogueText);
-      state = lines.status;
-      inEffect = lines.named ? lines.profile : std::string();
-    }
+    // A wired adapter's status text alone may still say "In use" after the profile's
+    // name was forgotten: the state is the page's status line.
+    const auto [state, inEffect] = asThePageShows(view_->engine(), a);
     const char* priority = priorityText(view_->devicePriority().query(a));
     const std::string speed = a.connected != 0 ? std::to_string(a.linkSpeed / 100) : "0";
     if (use.json) {
@@ -237,18 +239,30 @@ void CommandService::apply(const CommandUse& use, Reply reply) {
   if (a == nullptr) return reply(badUse(error, "apply"));
   // The Apply button is disabled while the adapter applies a profile: a second worker
   // on the adapter would undo the first one's steps.
-  if (a->applying != 0) {
-    return reply(CommandAnswer{kExitFailed, "quorvane: " + use.name + " was not applied: adapter " +
-                                                std::to_string(view_->engine().adapters().indexOf(a) + 1) +
-                                                " is applying a profile; try again when it is done\n"});
-  }
+  if (a->applying != 0) return reply(notStartedAnswer(use.name, *a, engine::ApplyWorker::EntryStart::applying));
   pending_.push_back(PendingApply{a, use.name, use.json, std::move(reply)});
-  if (!worker->applyEntry(entryFor(*store, use.name, a->kind()), *a)) {
+  // The wired check's question lets other work run: an apply may begin meanwhile.
+  const engine::ApplyWorker::EntryStart started = worker->applyEntry(entryFor(*store, use.name, a->kind()), *a);
+  if (started != engine::ApplyWorker::EntryStart::started) {
     Reply r = std::move(pending_.back().reply);
     pending_.pop_back();
-    r(CommandAnswer{kExitFailed, "quorvane: " + use.name +
-                                     " was not applied: the wired check failed and the program was told not to go on\n"});
+    r(notStartedAnswer(use.name, *a, started));
   }
+}
+
+CommandAnswer CommandService::notStartedAnswer(const std::string& name, const AdapterEntry& a,
+                                               engine::ApplyWorker::EntryStart why) const {
+  using Why = engine::ApplyWorker::EntryStart;
+  const std::string number = std::to_string(view_->engine().adapters().indexOf(&a) + 1);
+  std::string reason;
+  switch (why) {
+    case Why::declined: reason = "the wired check failed and the program was told not to go on"; break;
+    case Why::unplugged: reason = "the wired check failed and the cable of adapter " + number + " was out"; break;
+    case Why::applying: reason = "adapter " + number + " is applying a profile; try again when it is done"; break;
+    case Why::ending: reason = "the program is ending"; break;
+    case Why::started: reason = "the apply started"; break;  // not a refusal; never asked for
+  }
+  return CommandAnswer{kExitFailed, "quorvane: " + name + " was not applied: " + reason + "\n"};
 }
 
 void CommandService::applyCompleted(const engine::ApplyRequest& request, uint32_t result) {

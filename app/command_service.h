@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "common/program_options.h"
+#include "engine/apply_worker.h"
 #include "engine/engine_state.h"
 #include "platform/clock.h"
 
@@ -54,6 +55,9 @@ class CommandService {
   /// import: the handed-over profiles checked and written, the main page's list rebuilt.
   CommandAnswer importProfiles(const CommandUse& use);
   void apply(const CommandUse& use, Reply reply);
+  /// The answer for an apply of `name` on `a` that did not start, and why.
+  CommandAnswer notStartedAnswer(const std::string& name, const engine::AdapterEntry& a,
+                                 engine::ApplyWorker::EntryStart why) const;
   /// The adapter `use` names (1-based), or the one the main page shows; null with `error` set.
   engine::AdapterEntry* adapterFor(const CommandUse& use, std::string* error);
 

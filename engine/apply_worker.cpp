@@ -101,15 +101,16 @@ void ApplyWorker::applyButton() {
   applyEntry(entry, *a);
 }
 
-bool ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
+ApplyWorker::EntryStart ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& adapter) {
   AdapterEntry* a = &adapter;
   if (a->wireless == 0 && ports_.options.intCheck8023.load() != 0 && ports_.wiredCheck &&
       !ports_.wiredCheck(*a, entry)) {
     const bool yes = ports_.askContinue && ports_.askContinue();
-    if (!yes || a->connected == 0) return false;
+    if (!yes) return EntryStart::declined;
+    if (a->connected == 0) return EntryStart::unplugged;
   }
   // Taken before the entry's own steps, so that a refused apply changes nothing.
-  if (!claim(*a, entry.name)) return false;
+  if (const EntryStart claimed = claim(*a, entry.name); claimed != EntryStart::started) return claimed;
   if (a->wireless != 0) {
     if (a->powerSaving != 0) {
       if (ports_.restartRadio) ports_.restartRadio(*a);
@@ -123,11 +124,11 @@ bool ApplyWorker::applyEntry(const profiles::ProfileListEntry& entry, AdapterEnt
     }
   }
   a->applyRepeat = 0;
-  return launchClaimed(entry.name, *a, 1);
+  return launchClaimed(entry.name, *a, 1) ? EntryStart::started : EntryStart::ending;
 }
 
 bool ApplyWorker::start(std::string_view name, AdapterEntry& a, uint32_t mode) {
-  return claim(a, name) && launchClaimed(name, a, mode);
+  return claim(a, name) == EntryStart::started && launchClaimed(name, a, mode);
 }
 
 bool ApplyWorker::launchClaimed(std::string_view name, AdapterEntry& a, uint32_t mode) {
@@ -142,10 +143,16 @@ bool ApplyWorker::notStarted(const AdapterEntry& a, std::string_view name, const
   return false;
 }
 
-bool ApplyWorker::claim(AdapterEntry& a, std::string_view name) {
-  if (stopping_.load()) return notStarted(a, name, "the program is ending");
-  if (a.applying.exchange(1) != 0) return notStarted(a, name, "the adapter is applying already");
-  return true;
+ApplyWorker::EntryStart ApplyWorker::claim(AdapterEntry& a, std::string_view name) {
+  if (stopping_.load()) {
+    notStarted(a, name, "the program is ending");
+    return EntryStart::ending;
+  }
+  if (a.applying.exchange(1) != 0) {
+    notStarted(a, name, "the adapter is applying already");
+    return EntryStart::applying;
+  }
+  return EntryStart::started;
 }
 
 bool ApplyWorker::launch(std::string_view name, AdapterEntry& a, uint32_t mode) {

@@ -159,12 +159,18 @@ class ApplyWorker final : public driver::AdapterStatus {
 
   /// The Apply button: applies the selected entry to `currentAdapter`.
   void applyButton();
+  /// Whether `applyEntry` started an apply, and why not.
+  enum class EntryStart {
+    started,
+    declined,   ///< the wired check failed and the user did not go on
+    unplugged,  ///< the wired check failed; the user went on, but the cable was out then
+    applying,   ///< the adapter is applying already (it may have begun during the check)
+    ending,     ///< the program is ending
+  };
   /// The Apply button's path for list entry `entry` on adapter `a` (the command line's
-  /// apply; `applyButton` after the selection). False when no apply was started (the
-  /// wired check failed and the user did not continue, the adapter is applying already,
-  /// or the program is ending); the entry's steps before the start are then not taken
-  /// either. User-interface thread.
-  bool applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
+  /// apply; `applyButton` after the selection). When no apply was started, the entry's
+  /// steps before the start are not taken either. User-interface thread.
+  EntryStart applyEntry(const profiles::ProfileListEntry& entry, AdapterEntry& a);
   /// Told at the end of every `complete` with the request and its result (null: none).
   /// User-interface thread.
   void setOnCompleted(std::function<void(const ApplyRequest&, uint32_t result)> f) { onCompleted_ = std::move(f); }
@@ -187,8 +193,9 @@ class ApplyWorker final : public driver::AdapterStatus {
   bool stop(uint32_t timeoutMs, const StopWait& wait = waitPlainly);
 
  private:
-  /// Takes `applying` for `a`; false when another apply or run has it. Any thread.
-  bool claim(AdapterEntry& a, std::string_view name);
+  /// Takes `applying` for `a` (started); applying when another apply or run has it,
+  /// ending when the program is ending. Any thread.
+  EntryStart claim(AdapterEntry& a, std::string_view name);
   /// `start` once `applying` is taken: the apply's first steps and its thread; false when
   /// the program is ending (`applying` is left as it is).
   bool launch(std::string_view name, AdapterEntry& a, uint32_t mode);

@@ -78,6 +78,20 @@ ssid = "old"
 omit = ["ProfileVer"]
 )";
 
+/// Answers every message box with what `answer` gives, after whatever it does.
+class AnswerWith final : public framework::MessageBoxAnswers {
+ public:
+  explicit AnswerWith(std::function<int()> answer) : answer_(std::move(answer)) {}
+  std::optional<framework::ScriptedAnswer> next(const framework::MessageBoxRequest&) override {
+    ++asked;
+    return framework::ScriptedAnswer{answer_(), 0};
+  }
+  int asked = 0;
+
+ private:
+  std::function<int()> answer_;
+};
+
 class CommandRunTest : public StartupTest {
  protected:
   ui::CQRV3View& view() { return *program_->view(); }
@@ -309,8 +323,10 @@ TEST_F(CommandRunTest, EndingTheProgramWhileAnApplyWaitsEndsItsCommand) {
 // The wired profile in effect is edited so that it no longer fits the adapter: the
 // engine forgets its name but the adapter's status text still says "In use". The
 // main page shows no profile in use and "Waiting"; `status` says the same, as it says
-// what the page shows for an adapter without its cable.
-TEST_F(CommandRunTest, StatusShowsAWiredAdapterAsTheMainPageDoes) {
+// what the page shows for an adapter without its cable, and `list --adapter` marks no
+// profile in use. The dock, not the page's adapter, keeps the name of the profile it
+// matched after its cable is pulled: that profile is not in use either.
+TEST_F(CommandRunTest, StatusAndListShowAWiredAdapterAsTheMainPageDoes) {
   const std::string wired = R"([machine]
 locale = 1033
 
@@ -346,6 +362,7 @@ kind = "wired"
   ui::CQRV3View& view = *program_->view();
   ASSERT_NE(command({"status", "--json"}).text.find("\"state\":\"In use\",\"speedMbps\":100,\"address\":\"10.0.0.100\""),
             std::string::npos);
+  ASSERT_NE(command({"list", "--adapter", "1", "--json"}).text.find("\"inUse\":true"), std::string::npos);
 
   // As the editor's save does: the record stored, then the list loaded again.
   profiles::ProfileStore& store = *view.profileStore();
@@ -374,6 +391,28 @@ kind = "wired"
   EXPECT_NE(text.text.find("adapter 2: Dock Ethernet Port [wired]\n  state:    Plug in cable for use\n"),
             std::string::npos)
       << text.text;
+  const CommandAnswer edited = command({"list", "--adapter", "1", "--json"});
+  EXPECT_NE(edited.text.find("\"inUse\":false"), std::string::npos) << edited.text;
+
+  // The profile fits a DHCP adapter again; the dock's cable goes in, then out.
+  record.tcpip.dhcpIp = 1;
+  ASSERT_EQ(store.save(record), profiles::ProfileStore::SaveResult::saved);
+  view.send(ui::kMsgRebuildList, 0, 0);
+  ASSERT_TRUE(notebook_->changes().plugCable("dock", "lan"));
+  runFor(20000);
+  const engine::AdapterEntry& dock = program_->adapters().at(1);
+  ASSERT_EQ(dock.connected.load(), 1u);
+  ASSERT_NE(command({"list", "--adapter", "2", "--json"}).text.find("\"inUse\":true"), std::string::npos);
+  ASSERT_TRUE(notebook_->changes().unplugCable("dock"));
+  runFor(20000);
+  ASSERT_EQ(dock.connected.load(), 0u);
+  ASSERT_EQ(dock.profileName.get(), "Office LAN");
+  EXPECT_NE(command({"status"}).text.find("adapter 2: Dock Ethernet Port [wired]\n  state:    Plug in cable for use\n"),
+            std::string::npos);
+  const CommandAnswer unplugged = command({"list", "--adapter", "2"});
+  EXPECT_EQ(unplugged.exitStatus, kExitOk);
+  EXPECT_NE(unplugged.text.find("Office LAN"), std::string::npos) << unplugged.text;
+  EXPECT_EQ(unplugged.text.find("in-use"), std::string::npos) << unplugged.text;
 }
 
 // With the wired check on, an apply from the command line meets it as the button's
@@ -410,6 +449,23 @@ TEST_F(CommandRunTest, ApplyMeetsTheWiredCheckAsTheButtonDoes) {
       EXPECT_TRUE(answers_.queue.empty()) << "the question was not asked";
     }
   }
+
+  // The engine begins an apply on the adapter while the question waits for its Yes: the
+  // command is refused as it is when it finds the adapter applying, and the engine's
+  // apply runs on.
+  AnswerWith answer([this] {
+    EXPECT_TRUE(view().applyWorker()->start("Here", program_->adapters().at(0), 0));
+    return framework::kIdYes;
+  });
+  app_->messageBoxes().setAnswers(&answer);
+  const CommandAnswer refused = command({"apply", "Away"}, 10);
+  app_->messageBoxes().setAnswers(&answers_);
+  EXPECT_EQ(answer.asked, 1);
+  EXPECT_EQ(refused.exitStatus, kExitFailed) << refused.text;
+  EXPECT_EQ(refused.text, "quorvane: Away was not applied: adapter 1 is applying a profile; try again when it is done\n");
+  runFor(30000);
+  EXPECT_TRUE(tracedContains("apply", "end adapter 0 \"Here\" result 0"));
+  EXPECT_EQ(command({"apply", "Here"}, 10).text, "applied Here to adapter 1\n");
 }
 
 // Export and import with the program running: the files are the command line's, the

@@ -160,8 +160,10 @@ class ApplyRig {
             .tcpipCancel = d.channel.tcpipCancelEvent(),
             .report = [this](ApplyRequest* r, uint32_t result) { onReport(r, result); },
             .notice = [this](AdapterEntry&, std::string text) { notices.push_back(std::move(text)); },
-            .wiredCheck = {},
-            .askContinue = {},
+            .wiredCheck = [this](AdapterEntry& a, const profiles::ProfileListEntry& e) {
+              return !wiredCheck || wiredCheck(a, e);
+            },
+            .askContinue = [this] { return askContinue && askContinue(); },
             .owner = 0,
             .keepAlive = {},
             .viewGate = gate}) {
@@ -227,6 +229,9 @@ class ApplyRig {
   std::unique_ptr<driver::WirelessControl> wireless;
   std::unique_ptr<netconfig::TcpipConfig> tcpip;
   RecordedSide side;
+  /// The Apply button's wired check (null passes) and its question (null answers No).
+  std::function<bool(AdapterEntry&, const profiles::ProfileListEntry&)> wiredCheck;
+  std::function<bool()> askContinue;
   std::vector<std::string> notices;
   /// What putting another adapter back to DHCP does in a test (none: TCP/IP's own).
   std::function<bool(AdapterEntry&)> resetHook;

@@ -463,7 +463,7 @@ TEST(ApplyWorker, ASecondStartOnAnApplyingAdapterIsRefused) {
       ASSERT_EQ(lan.applying.load(), 1u);
       profiles::ProfileListEntry entry;
       entry.name = "Office";
-      EXPECT_FALSE(rig.worker.applyEntry(entry, lan));
+      EXPECT_EQ(rig.worker.applyEntry(entry, lan), ApplyWorker::EntryStart::applying);
     }
     EXPECT_TRUE(runUntil(rig.d.book, [&] { return rig.reportCount() >= 1; }, 60000, 100));
     rig.d.book.run(30000);  // time for a second apply, if one had started
@@ -477,6 +477,60 @@ TEST(ApplyWorker, ASecondStartOnAnApplyingAdapterIsRefused) {
     EXPECT_TRUE(rig.d.book.traced("apply: not started (the adapter is applying already): adapter 1 \"Office\""));
     EXPECT_EQ(lan.applying.load(), 0u);
     EXPECT_EQ(lan.statusText.get(), "In use");
+  }
+}
+
+// The Apply button's path tells why it started nothing. The wired check's question
+// lets other work run, so the cable may go or another apply may begin before the
+// answer; the one that began is the only apply that runs.
+TEST(ApplyWorker, TheApplyButtonsPathSaysWhyNothingStarted) {
+  using Start = ApplyWorker::EntryStart;
+  enum class During { nothing, unplug, engineApply };
+  struct Case {
+    const char* what;
+    bool checkPasses;
+    bool yes;
+    During during;
+    bool ending;
+    Start expected;
+    size_t applies;
+  };
+  const Case cases[] = {
+      {"the check passes", true, false, During::nothing, false, Start::started, 1},
+      {"the check fails, answered No", false, false, During::nothing, false, Start::declined, 0},
+      {"answered Yes, the cable out by then", false, true, During::unplug, false, Start::unplugged, 0},
+      {"answered Yes, the engine began an apply meanwhile", false, true, During::engineApply, false, Start::applying, 1},
+      {"the program is ending", true, false, During::nothing, true, Start::ending, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyRig rig(notebook(kManual));
+    AdapterEntry& lan = rig.at(1);
+    rig.options.intCheck8023 = 1;
+    rig.wiredCheck = [&](AdapterEntry&, const profiles::ProfileListEntry&) { return c.checkPasses; };
+    rig.askContinue = [&] {
+      if (c.during == During::unplug) lan.connected = 0;
+      if (c.during == During::engineApply) {
+        EXPECT_TRUE(rig.worker.start("Office", lan, 0));
+      }
+      return c.yes;
+    };
+    if (c.ending) {
+      ASSERT_TRUE(rig.worker.stop(0));
+    }
+    profiles::ProfileListEntry entry;
+    entry.name = "Office";
+    EXPECT_EQ(rig.worker.applyEntry(entry, lan), c.expected);
+    if (c.applies != 0) {
+      EXPECT_TRUE(runUntil(rig.d.book, [&] { return rig.reportCount() >= 1; }, 60000, 100));
+    }
+    rig.d.book.run(30000);  // time for another apply, if one had started
+    size_t starts = 0;
+    for (const std::string& l : rig.d.book.trace.channel("apply")) {
+      starts += l.find("apply: start adapter 1") != std::string::npos;
+    }
+    EXPECT_EQ(starts, c.applies);
+    EXPECT_EQ(lan.applying.load(), 0u) << "nothing left claimed";
   }
 }
 
