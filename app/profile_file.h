@@ -37,6 +37,8 @@ struct ProfileFile {
   /// or with values that cannot be read or do not pass the editor's checks.
   std::vector<std::string> previousLayout;
   std::vector<std::string> damaged;
+  /// Sound profiles beyond the kMaxFileProfiles a file holds (told on the terminal only).
+  std::vector<std::string> overLimit;
 };
 
 /// A problem of a file: its line (1-based; 0 for the file as a whole), the key it

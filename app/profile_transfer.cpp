@@ -66,7 +66,7 @@ ProfileFile gatherProfiles(const ProfileStore& store, bool withKeys) {
     file.profiles.push_back(std::move(p));
   }
   if (file.profiles.size() > kMaxFileProfiles) {
-    for (size_t i = kMaxFileProfiles; i < file.profiles.size(); ++i) file.damaged.push_back(file.profiles[i].record.name);
+    for (size_t i = kMaxFileProfiles; i < file.profiles.size(); ++i) file.overLimit.push_back(file.profiles[i].record.name);
     file.profiles.resize(kMaxFileProfiles);
   }
   return file;
@@ -106,7 +106,8 @@ CommandAnswer exportAnswer(const std::string& file, const ProfileFile& written, 
     return CommandAnswer{kExitOk, "{\"version\":" + std::to_string(kJsonShapeVersion) + ",\"file\":" + jsonString(file) +
                                       ",\"profiles\":" + count + ",\"keys\":" + (withKeys ? "true" : "false") +
                                       ",\"previousLayout\":" + jsonNames(written.previousLayout) +
-                                      ",\"damaged\":" + jsonNames(written.damaged) + "}\n"};
+                                      ",\"damaged\":" + jsonNames(written.damaged) +
+                                      ",\"overLimit\":" + jsonNames(written.overLimit) + "}\n"};
   }
   std::string text = "exported " + count + " profile" + (written.profiles.size() == 1 ? "" : "s") + " to " + file + "\n";
   if (withKeys) {
@@ -119,6 +120,9 @@ CommandAnswer exportAnswer(const std::string& file, const ProfileFile& written, 
   }
   for (const std::string& name : written.damaged) {
     text += "skipped " + name + ": its stored values cannot be read or are not a profile's\n";
+  }
+  for (const std::string& name : written.overLimit) {
+    text += "skipped " + name + ": a profile file holds at most " + std::to_string(kMaxFileProfiles) + " profiles\n";
   }
   return CommandAnswer{kExitOk, text};
 }

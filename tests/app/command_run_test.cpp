@@ -495,7 +495,7 @@ TEST_F(CommandRunTest, ExportAndImportGoThroughTheRunningProgram) {
   EXPECT_NE(fileText(keys).find("a secret passphrase"), std::string::npos);
   const CommandAnswer json = command({"export", plain, "--json"});
   EXPECT_EQ(json.text, "{\"version\":1,\"file\":\"" + plain +
-                           "\",\"profiles\":7,\"keys\":false,\"previousLayout\":[\"Old\"],\"damaged\":[]}\n");
+                           "\",\"profiles\":7,\"keys\":false,\"previousLayout\":[\"Old\"],\"damaged\":[],\"overLimit\":[]}\n");
   EXPECT_EQ(fileText(plain).find("0123456789"), std::string::npos) << "no key without --with-keys";
   ProfileFile written;
   std::vector<FileProblem> writtenProblems;
@@ -563,6 +563,32 @@ TEST_F(CommandRunTest, ImportKeepsOrReplacesAndTakesABadFileNotAtAll) {
 
 // No program runs: export and import work on the machine directory's store, import
 // while holding the program's mutex; the FILE is written safely.
+// More sound profiles than a file holds: the first ones in the store's order go into the
+// file, the rest are told as over the limit (not as damaged, which they are not).
+TEST_F(CommandRunTest, AnExportBeyondTheFilesLimitTellsWhichProfilesItLeftOut) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1")), StartResult::running);
+  declineConversion();
+  runFor(1000);
+  TearDown();
+  OwnStore own(dir_->path());
+  wipe(*own.store);
+  std::vector<profiles::ProfileRecord> records(kMaxFileProfiles + 2);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string number = std::to_string(i);
+    records[i].name = "Wired " + std::string(3 - number.size(), '0') + number;
+    records[i].tcpip.dhcpIp = 1;
+    records[i].tcpip.dhcpDns = 1;
+    records[i].order = -1;  // a wired DHCP profile stands outside the order
+  }
+  ASSERT_TRUE(own.store->saveAll(records));
+  const ProfileFile file = gatherProfiles(*own.store, false);
+  EXPECT_EQ(file.profiles.size(), kMaxFileProfiles);
+  EXPECT_TRUE(file.damaged.empty());
+  EXPECT_EQ(file.overLimit, (std::vector<std::string>{"Wired 256", "Wired 257"}));
+  const std::string text = exportAnswer("f.toml", file, false, false).text;
+  EXPECT_NE(text.find("skipped Wired 257: a profile file holds at most 256 profiles"), std::string::npos) << text;
+}
+
 TEST_F(CommandRunTest, ExportAndImportWorkOnTheStoreWithNoProgram) {
   ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1") + kMoreProfiles), StartResult::running);
   declineConversion();
