@@ -112,7 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(report.rootOpened);
   check(report.converted.size() + report.deleted.size() + report.kept.size() <= 1);
   check(view.steps == report.converted.size() && view.range == report.oldCount && report.oldCount <= 1);
-  if (read == OldRead::noSsid || read == OldRead::noWirelessKey) check(report.deleted.size() == 1);
+  // An old profile without its network name or "Wireless" key is deleted, once the
+  // conversion takes it for an old one: a "3.0" of any type in ProfileVer reads as the
+  // current layout, as the list reads it, and such a key is left alone.
+  if (report.oldCount == 1 && (read == OldRead::noSsid || read == OldRead::noWirelessKey)) {
+    check(report.deleted.size() == 1);
+  }
   if (!report.converted.empty()) {
     // The converted profile is ordered after the current one.
     HKEY key = 0;
