@@ -14,8 +14,8 @@
 #include "profiles/profile_checks.h"
 #include "ui/hover_button.h"
 #include "ui/round_group_box.h"
+#include "ui/scan_dialog.h"
 #include "ui/system_tray.h"
-#include "ui/wireless_inspector.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include "tests/app/startup_fixture.h"
 
 #include "framework/combo_box.h"
-#include "ui/wireless_inspector.h"
+#include "ui/scan_dialog.h"
 #include "ui/view_messages.h"
 #include "ui/wireless_page.h"
 

@@ -10,8 +10,8 @@
 #include "framework/control.h"
 #include "framework/messages.h"
 #include "profiles/registry_layout.h"
+#include "ui/scan_dialog.h"
 #include "ui/tcpip_page.h"
-#include "ui/wireless_inspector.h"
 #include "ui/wireless_page.h"
 
 #include <algorithm>

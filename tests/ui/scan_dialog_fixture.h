@@ -4,7 +4,7 @@
 // driver channel and wireless control over the notebook, and one wireless adapter
 // entry for the inspector to work on.
 
-#include "ui/wireless_inspector.h"
+#include "ui/scan_dialog.h"
 
 #include "common/message_catalogue.h"
 #include "common/template_table.h"

@@ -1,4 +1,4 @@
-#include "ui/wireless_inspector.h"
+#include "ui/scan_dialog.h"
 
 #include "driver/ndis_oids.h"
 #include "framework/application.h"
