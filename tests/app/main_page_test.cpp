@@ -128,6 +128,13 @@ TEST_F(MainPageTest, TheWiredAdapterPicksItsButtonsByTheSelectionAndTheApply) {
   EXPECT_FALSE(enabled(kApply)) << "no second apply while the first runs";
   runFor(20000);
   EXPECT_TRUE(tracedContains("apply", "end adapter 1 \"Office LAN\" result 0"));
+  // The lease's address change and the apply's end come at the same moment: when the
+  // monitor sees the address after the apply ended, it rebuilds the list (which drops the
+  // selection), else the row stays selected. Either way the buttons follow the selection,
+  // and the apply has left nothing behind that keeps Apply off.
+  EXPECT_EQ(enabled(kApply), list.selection() == 0) << list.selection();
+  list.clickCell(0, 3);
+  runFor(10);
   EXPECT_TRUE(enabled(kApply));
   EXPECT_NE(state(kIpValue).find("(DHCP)"), std::string::npos) << state(kIpValue);
 
