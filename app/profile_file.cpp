@@ -4,8 +4,8 @@
 #include "platform/ipv4_dword.h"
 #include "profiles/profile_checks.h"
 #include "profiles/registry_layout.h"
-#include "sim/toml_fields.h"
-#include "sim/toml_guard.h"
+#include "tomlread/toml_fields.h"
+#include "tomlread/toml_guard.h"
 
 #include <toml++/toml.h>
 
@@ -52,7 +52,7 @@ bool sameKeyName(std::string_view a, std::string_view b) {
          });
 }
 
-void readName(sim::TomlFields& f, FileProfile& p) {
+void readName(tomlread::TomlFields& f, FileProfile& p) {
   f.require("name");
   std::string name;
   if (!f.text("name", name, 4096) || !f.has("name")) return;
@@ -64,7 +64,7 @@ void readName(sim::TomlFields& f, FileProfile& p) {
   p.record.name = name;
 }
 
-void readChannel(sim::TomlFields& f, uint32_t band, netconfig::AdapterEntry& w) {
+void readChannel(tomlread::TomlFields& f, uint32_t band, netconfig::AdapterEntry& w) {
   const std::span<const uint32_t> channels = profiles::channelsOfBand(band);
   uint32_t channel = band == profiles::kBandA ? channels.front() : 11;
   f.u32("channel", channel, 0, 0xFFFF);
@@ -75,7 +75,7 @@ void readChannel(sim::TomlFields& f, uint32_t band, netconfig::AdapterEntry& w) 
   w.frequencyKHz = profiles::frequencyOf(channel, band);
 }
 
-void readKey(sim::TomlFields& f, FileProfile& p) {
+void readKey(tomlread::TomlFields& f, FileProfile& p) {
   netconfig::AdapterEntry& w = p.record.wireless;
   uint32_t privacy = 0, auth = 0, encryption = 0, keyIndex = 0;
   bool on = false;
@@ -97,7 +97,7 @@ void readKey(sim::TomlFields& f, FileProfile& p) {
   w.keyData = key;
 }
 
-void readWireless(sim::TomlFields& f, FileProfile& p) {
+void readWireless(tomlread::TomlFields& f, FileProfile& p) {
   netconfig::AdapterEntry& w = p.record.wireless;
   f.require("ssid");
   std::string ssid;
@@ -120,7 +120,7 @@ void readWireless(sim::TomlFields& f, FileProfile& p) {
   p.record.autoSwitch = autoSwitch ? 1 : 0;
 }
 
-void readTcpip(sim::TomlFields& f, FileProfile& p) {
+void readTcpip(tomlread::TomlFields& f, FileProfile& p) {
   profiles::TcpipSettings& t = p.record.tcpip;
   bool dhcp = true;
   f.boolean("dhcp", dhcp);
@@ -128,7 +128,7 @@ void readTcpip(sim::TomlFields& f, FileProfile& p) {
   f.boolean("dhcp_dns", dhcpDns);
   uint32_t* const fields[] = {&t.ip, &t.subnet, &t.gateway, &t.dns1, &t.dns2};
   for (size_t i = 0; i < 5; ++i) {
-    sim::Ip a{};
+    tomlread::Ip a{};
     if (f.has(kAddressKeys[i]) && f.ip(kAddressKeys[i], a)) *fields[i] = platform::ipv4ToDword(a);
   }
   // An address that is there but bad is reported as such, not also as missing.
@@ -157,7 +157,7 @@ void readTcpip(sim::TomlFields& f, FileProfile& p) {
   t.dhcpDns = dhcpDns ? 1 : 0;
 }
 
-void readProfile(sim::TomlFields& f, FileProfile& p) {
+void readProfile(tomlread::TomlFields& f, FileProfile& p) {
   readName(f, p);
   f.require("kind");
   uint32_t kind = kNoKind;
@@ -203,7 +203,7 @@ std::string keyOnLine(std::string_view text, uint32_t line) {
 }
 
 bool parseToml(std::string_view text, toml::table& root, std::vector<FileProblem>& problems) {
-  if (const sim::TomlGuardFinding found = sim::checkTomlText(text); found.line != 0) {
+  if (const tomlread::TomlGuardFinding found = tomlread::checkTomlText(text); found.line != 0) {
     problems.push_back({found.line, keyOnLine(text, found.line), found.what});
     return false;
   }
@@ -217,7 +217,7 @@ bool parseToml(std::string_view text, toml::table& root, std::vector<FileProblem
   return true;
 }
 
-void readFormat(sim::TomlFields& top) {
+void readFormat(tomlread::TomlFields& top) {
   if (!top.require("format")) return;
   constexpr uint32_t kUnread = 0xFFFFFFFFu;  // above the range read: a value of the wrong type
   uint32_t format = kUnread;
@@ -228,13 +228,13 @@ void readFormat(sim::TomlFields& top) {
   }
 }
 
-void readProfiles(sim::TomlFields& top, const toml::table& root, ProfileFile& out) {
+void readProfiles(tomlread::TomlFields& top, const toml::table& root, ProfileFile& out) {
   const toml::array* list = root["profiles"].as_array();
   if (list != nullptr && list->size() > kMaxFileProfiles) {
     top.refuse("profiles", "more than " + std::to_string(kMaxFileProfiles) + " profiles");
     return;
   }
-  top.tables("profiles", [&](sim::TomlFields& f, uint32_t index) {
+  top.tables("profiles", [&](tomlread::TomlFields& f, uint32_t index) {
     FileProfile p;
     p.line = static_cast<uint32_t>(list->get(index)->source().begin.line);
     readProfile(f, p);
@@ -308,15 +308,15 @@ bool readProfileFile(std::string_view text, ProfileFile& out, std::vector<FilePr
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
   toml::table root;
   if (!parseToml(text, root, problems)) return false;
-  sim::ParseErrors errors;
+  tomlread::ParseErrors errors;
   errors.every = true;
-  sim::TomlFields top(root, "", errors);
+  tomlread::TomlFields top(root, "", errors);
   readFormat(top);
   top.textList("previous_layout", out.previousLayout);
   top.textList("damaged", out.damaged);
   readProfiles(top, root, out);
   top.finish();
-  for (const sim::ParseErrors::Problem& p : errors.all) problems.push_back({p.line, p.path, p.what});
+  for (const tomlread::ParseErrors::Problem& p : errors.all) problems.push_back({p.line, p.path, p.what});
   std::stable_sort(problems.begin(), problems.end(), [](const FileProblem& a, const FileProblem& b) { return a.line < b.line; });
   return problems.empty();
 }

@@ -4,6 +4,7 @@
 // ScenarioParser; the simulated notebook is built from it.
 
 #include "sim/scenario_seed.h"
+#include "tomlread/addresses.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,8 @@
 
 namespace qrv::sim {
 
-using Mac = std::array<uint8_t, 6>;
-using Ip = std::array<uint8_t, 4>;
+using tomlread::Ip;
+using tomlread::Mac;
 
 /// The machine's facts.
 struct MachineSetup {

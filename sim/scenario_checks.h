@@ -4,7 +4,7 @@
 // the line and key it concerns.
 
 #include "sim/scenario.h"
-#include "sim/toml_fields.h"
+#include "tomlread/toml_fields.h"
 
 #include <string>
 #include <string_view>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace qrv::sim {
+
+using tomlread::TomlFields;
 
 /// Hexadecimal text to bytes, two digits per byte; false for an odd count or a non-digit.
 bool hexToBytes(std::string_view hex, std::vector<uint8_t>& out);

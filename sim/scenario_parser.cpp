@@ -2,14 +2,19 @@
 
 #include "platform/user_file.h"
 #include "sim/scenario_checks.h"
-#include "sim/toml_guard.h"
-#include "sim/toml_fields.h"
+#include "tomlread/toml_guard.h"
+#include "tomlread/toml_fields.h"
 
 #include <optional>
 #include <string_view>
 #include <utility>
 
 namespace qrv::sim {
+
+using tomlread::checkTomlText;
+using tomlread::ParseErrors;
+using tomlread::TomlFields;
+using tomlread::TomlGuardFinding;
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include "platform/registry.h"
 #include "platform/trace.h"
 #include "sim/scenario_checks.h"
-#include "sim/toml_fields.h"
+#include "tomlread/toml_fields.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace qrv::sim {
+
 
 using namespace qrv::platform;
 

@@ -19,9 +19,13 @@ class Registry;
 class Trace;
 }  // namespace qrv::platform
 
+namespace qrv::tomlread {
+class TomlFields;
+}  // namespace qrv::tomlread
+
 namespace qrv::sim {
 
-class TomlFields;
+using tomlread::TomlFields;
 
 /// One value as it is written: name, type and bytes.
 struct StoredValue {

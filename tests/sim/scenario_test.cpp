@@ -125,6 +125,32 @@ TEST(ScenarioParser, TextBeyondAsciiIsFineInStringsAndComments) {
   EXPECT_EQ(s.networks[0].ssid, "\xEC\x82\xAC\xEB\xAC\xB4\xEC\x8B\xA4");
 }
 
+// The guard runs before the TOML library: a misplaced quote is refused at its line.
+TEST(ScenarioParser, MalformedStructureIsRefusedAtItsLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"d=5'\xC4\xA9", "t.toml:1: expected the end of the line"},
+      {"seed = 1\n[machine]\nadmin = true 'x'\n\n# \xC3\xA9\n", "t.toml:3: expected the end of the line"},
+      {"seed = 1\n\n[\\segments]]\n", "t.toml:3: expected a key"},
+  };
+  for (const Case& k : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(ScenarioParser::parse(k.text, "t.toml", s, error)) << k.text;
+    EXPECT_EQ(error, k.message);
+  }
+}
+
+TEST(ScenarioParser, ByteOrderMarkAtTheStartIsSkipped) {
+  Scenario s;
+  std::string error;
+  ASSERT_TRUE(ScenarioParser::parse("\xEF\xBB\xBFseed = 3\n[machine]\nadmin = false\n", "t.toml", s, error)) << error;
+  EXPECT_EQ(s.seed, 3u);
+  EXPECT_FALSE(s.machine.admin);
+}
+
 TEST(ScenarioParser, LoadsOnlyRegularFilesOfBoundedSize) {
   TempDir dir;
   const std::string fifo = dir.path() + "/pipe.toml";

@@ -1,8 +1,8 @@
-#include "sim/toml_guard.h"
+#include "tomlread/toml_guard.h"
 
 #include <vector>
 
-namespace qrv::sim {
+namespace qrv::tomlread {
 
 namespace {
 
@@ -323,4 +323,4 @@ class Lexer {
 
 TomlGuardFinding checkTomlText(std::string_view text) { return Lexer(text).run(); }
 
-}  // namespace qrv::sim
+}  // namespace qrv::tomlread

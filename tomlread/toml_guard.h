@@ -1,5 +1,5 @@
 #pragma once
-// A check of scenario text before the TOML library sees it: a character beyond ASCII,
+// A check of TOML text (a scenario, a profile file) before the TOML library sees it: a character beyond ASCII,
 // or a control character other than tab and line breaks, is allowed only inside
 // strings and comments. The library's handling of such characters between tokens
 // misbehaves (undefined behaviour and failed assertions found by fuzzing), and TOML has
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qrv::sim {
+namespace qrv::tomlread {
 
 /// What the check found: nothing (line 0), or the 1-based line and what is wrong.
 struct TomlGuardFinding {
@@ -28,4 +28,4 @@ struct TomlGuardFinding {
 /// Checks `text` (without a byte-order mark).
 TomlGuardFinding checkTomlText(std::string_view text);
 
-}  // namespace qrv::sim
+}  // namespace qrv::tomlread

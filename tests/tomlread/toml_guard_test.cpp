@@ -2,12 +2,11 @@
 // library's way: it must find every string TOML has, and take a quote as a string's
 // start only where a string may start.
 
-#include "sim/scenario_parser.h"
-#include "sim/toml_guard.h"
+#include "tomlread/toml_guard.h"
 
 #include <gtest/gtest.h>
 
-namespace qrv::sim::test {
+namespace qrv::tomlread::test {
 namespace {
 
 #define E "\xC3\xA9"  // é, two bytes beyond ASCII
@@ -123,32 +122,7 @@ TEST(TomlGuardNesting, ArraysAndInlineTablesNest255Deep) {
 INSTANTIATE_TEST_SUITE_P(Cases, TomlGuard, testing::ValuesIn(kGuardCases),
                          [](const testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
 
-TEST(TomlGuardInParser, MalformedStructureIsRefusedAtItsLine) {
-  struct Case {
-    const char* text;
-    const char* message;
-  } cases[] = {
-      {"d=5'\xC4\xA9", "t.toml:1: expected the end of the line"},
-      {"seed = 1\n[machine]\nadmin = true 'x'\n\n# " E "\n", "t.toml:3: expected the end of the line"},
-      {"seed = 1\n\n[\\segments]]\n", "t.toml:3: expected a key"},
-  };
-  for (const Case& k : cases) {
-    Scenario s;
-    std::string error;
-    EXPECT_FALSE(ScenarioParser::parse(k.text, "t.toml", s, error)) << k.text;
-    EXPECT_EQ(error, k.message);
-  }
-}
-
-TEST(TomlGuardInParser, ByteOrderMarkAtTheStartIsSkipped) {
-  Scenario s;
-  std::string error;
-  ASSERT_TRUE(ScenarioParser::parse("\xEF\xBB\xBFseed = 3\n[machine]\nadmin = false\n", "t.toml", s, error)) << error;
-  EXPECT_EQ(s.seed, 3u);
-  EXPECT_FALSE(s.machine.admin);
-}
-
 #undef E
 
 }  // namespace
-}  // namespace qrv::sim::test
+}  // namespace qrv::tomlread::test

@@ -1,10 +1,10 @@
-#include "sim/toml_fields.h"
+#include "tomlread/toml_fields.h"
 
 #include "platform/ip_helper.h"
 
 #include <cstdio>
 
-namespace qrv::sim {
+namespace qrv::tomlread {
 
 void ParseErrors::fail(const toml::node& node, const std::string& path, const std::string& what) {
   if (every) all.push_back(Problem{lineOf(node), path, what});
@@ -243,4 +243,4 @@ void TomlFields::finish() {
   }
 }
 
-}  // namespace qrv::sim
+}  // namespace qrv::tomlread

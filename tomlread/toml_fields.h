@@ -1,9 +1,10 @@
 #pragma once
-// Reading one TOML table field by field, for the scenario parser: each read checks the
-// type and range, every key of the table must be read by someone (an unread key is an
-// unknown key), and the first failure is kept as "FILE:LINE: key 'PATH': WHAT".
+// Reading one TOML table field by field (the scenario files, the profile files): each
+// read checks the type and range, every key of the table must be read by someone (an
+// unread key is an unknown key), and the first failure is kept as
+// "FILE:LINE: key 'PATH': WHAT".
 
-#include "sim/scenario.h"
+#include "tomlread/addresses.h"
 
 #include <toml++/toml.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qrv::sim {
+namespace qrv::tomlread {
 
 /// The errors of one parse: the first as a message, and with `every` set all of them,
 /// for a reader that reports every problem of a file at once.
@@ -89,4 +90,4 @@ class TomlFields {
   std::set<std::string> read_;
 };
 
-}  // namespace qrv::sim
+}  // namespace qrv::tomlread
