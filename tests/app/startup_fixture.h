@@ -20,7 +20,7 @@
 #include "sim/simulated_notebook.h"
 #include "tests/platform/temp_machine_dir.h"
 #include "tests/sim/notebook_builder.h"
-#include "ui/program_resources.h"
+#include "tests/ui/program_application.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -77,14 +77,13 @@ class StartupTest : public ::testing::Test {
     sim::Scenario scenario;
     EXPECT_TRUE(sim::ScenarioParser::parse(scenarioToml, "test.toml", scenario, error)) << error;
     notebook_ = std::make_unique<sim::SimulatedNotebook>(scenario, clock_, *registry_, handles_, trace_);
-    EXPECT_TRUE(ui::loadProgramResources(resources_, &error)) << error;
-    framework::ApplicationOptions o;
-    o.clock = &clock_;
-    o.trace = &trace_;
-    o.desktop = &notebook_->desktop();
-    o.resources = &resources_;
-    o.language = notebook_->machineFacts().localeId() == 1042 ? 1042 : 1033;
-    app_ = std::make_unique<framework::Application>(o);
+    const bool korean = notebook_->machineFacts().localeId() == 1042;
+    EXPECT_TRUE(ui::testing::makeProgramApplication(
+        {.clock = clock_,
+         .trace = trace_,
+         .desktop = notebook_->desktop(),
+         .language = korean ? common::Language::Korean : common::Language::English},
+        resources_, app_));
     app_->messageBoxes().setAnswers(&answers_);
     app_->menus().setChooser(&choices_);
     ports_ = std::make_unique<ProgramPorts>(ProgramPorts{

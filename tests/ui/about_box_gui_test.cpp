@@ -9,7 +9,7 @@
 #include "common/message_catalogue.h"
 #include "common/template_table.h"
 #include "tests/framework/framework_fixture.h"
-#include "ui/program_resources.h"
+#include "tests/ui/program_application.h"
 
 #include <gtest/gtest.h>
 
@@ -96,16 +96,9 @@ class AboutBoxGuiTest : public ::testing::Test {
     ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
   }
   void makeWorld(common::Language language) {
-    std::string error;
     resources_ = framework::ResourceTable{};
-    ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
-    framework::ApplicationOptions o;
-    o.clock = &clock_;
-    o.trace = &trace_;
-    o.desktop = &desktop_;
-    o.resources = &resources_;
-    o.language = common::resourceLanguage(language);
-    app_ = std::make_unique<framework::Application>(o);
+    ASSERT_TRUE(testing::makeProgramApplication(
+        {.clock = clock_, .trace = trace_, .desktop = desktop_, .language = language}, resources_, app_));
     templates_ = std::make_unique<common::DialogTemplateTable>(language);
     catalogue_ = std::make_unique<common::MessageCatalogue>(language, noticeStyle_);
   }

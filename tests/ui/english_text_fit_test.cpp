@@ -5,6 +5,7 @@
 // fonts installed here. The forms themselves keep the pixel sizes of the plain face's units.
 
 #include "tests/framework/framework_fixture.h"
+#include "tests/ui/program_application.h"
 
 #include "common/message_catalogue.h"
 #include "common/template_table.h"
@@ -13,7 +14,6 @@
 #include "framework/font_faces.h"
 #include "framework/form.h"
 #include "ui/popup_notice.h"
-#include "ui/program_resources.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -133,15 +133,9 @@ class EnglishTextFitTest : public ::testing::Test {
   static void SetUpTestSuite() { framework::testing::qtApp(); }
 
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
-    framework::ApplicationOptions o;
-    o.clock = &clock_;
-    o.trace = &trace_;
-    o.desktop = &desktop_;
-    o.resources = &resources_;
-    o.language = common::resourceLanguage(common::Language::English);
-    app_ = std::make_unique<framework::Application>(o);
+    ASSERT_TRUE(makeProgramApplication(
+        {.clock = clock_, .trace = trace_, .desktop = desktop_, .language = common::Language::English}, resources_,
+        app_));
     host_ = std::make_unique<framework::Window>(*app_);
     framework::CreateParams p;
     p.className = "TextFitHost";

@@ -6,12 +6,12 @@
 
 #include "tests/framework/framework_fixture.h"
 #include "tests/platform/temp_machine_dir.h"
+#include "tests/ui/program_application.h"
 
 #include "common/message_catalogue.h"
 #include "common/program_options.h"
 #include "framework/notify_area.h"
 #include "platform/registry.h"
-#include "ui/program_resources.h"
 #include "ui/system_tray.h"
 
 #include <gtest/gtest.h>
@@ -42,20 +42,14 @@ class NoticeTest : public ::testing::Test {
   static void SetUpTestSuite() { framework::testing::qtApp(); }
 
   explicit NoticeTest(bool useTray = false) {
-    loaded_ = loadProgramResources(resources_, &loadError_);
+    loaded_ = makeProgramApplication({.clock = clock_, .trace = trace_, .desktop = desktop_, .useSystemTray = useTray},
+                                     resources_, app_);
     opened_ = platform::Registry::open(dir_.path(), registry_) == platform::ERROR_SUCCESS;
     if (opened_) options_ = std::make_unique<common::ProgramOptions>(*registry_);
-    framework::ApplicationOptions o;
-    o.clock = &clock_;
-    o.trace = &trace_;
-    o.desktop = &desktop_;
-    o.resources = &resources_;
-    o.useSystemTray = useTray;
-    app_ = std::make_unique<framework::Application>(o);
   }
 
   void SetUp() override {
-    ASSERT_TRUE(loaded_) << loadError_;
+    ASSERT_TRUE(loaded_);
     ASSERT_TRUE(opened_);
     catalogue_ = std::make_unique<common::MessageCatalogue>(common::Language::English, options_->disablePopup);
     tray_ = std::make_unique<CSystemTray>(CSystemTray::Context{*app_, *catalogue_, *options_, true, 5});
@@ -90,9 +84,8 @@ class NoticeTest : public ::testing::Test {
   std::unique_ptr<common::MessageCatalogue> catalogue_;
   std::unique_ptr<framework::Application> app_;
   std::unique_ptr<CSystemTray> tray_;
-  bool loaded_ = false;
+  ::testing::AssertionResult loaded_{false};
   bool opened_ = false;
-  std::string loadError_;
 };
 
 }  // namespace qrv::ui::testing

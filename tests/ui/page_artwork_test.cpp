@@ -4,7 +4,7 @@
 
 #include "framework/resources.h"
 #include "tests/framework/framework_fixture.h"
-#include "ui/program_resources.h"
+#include "tests/ui/program_application.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,7 @@ int maskedPixels(const QImage& image, const QRect& area) {
 class PageArtwork : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { qrv::framework::testing::qtApp(); }
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(qrv::ui::loadProgramResources(resources_, &error)) << error;
-  }
+  void SetUp() override { ASSERT_TRUE(qrv::ui::testing::addProgramResources(resources_)); }
   qrv::framework::ResourceTable resources_;
 };
 

@@ -6,6 +6,7 @@
 // animation option the test holds.
 
 #include "tests/framework/framework_fixture.h"
+#include "tests/ui/program_application.h"
 
 #include "common/message_catalogue.h"
 #include "common/template_table.h"
@@ -14,7 +15,6 @@
 #include "ui/no_device_page.h"
 #include "ui/page_switch.h"
 #include "ui/pages.h"
-#include "ui/program_resources.h"
 
 #include <array>
 #include <atomic>
@@ -32,15 +32,8 @@ class PagesTest : public ::testing::Test {
       : language_(language), templates_(language), catalogue_(language, noticeStyle_) {}
 
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
-    framework::ApplicationOptions o;
-    o.clock = &clock_;
-    o.trace = &trace_;
-    o.desktop = &desktop_;
-    o.resources = &resources_;
-    o.language = common::resourceLanguage(language_);
-    app_ = std::make_unique<framework::Application>(o);
+    ASSERT_TRUE(makeProgramApplication({.clock = clock_, .trace = trace_, .desktop = desktop_, .language = language_},
+                                       resources_, app_));
     frame_ = std::make_unique<framework::FrameWindow>(*app_);
     framework::CreateParams p;
     p.className = "QRV3MainFrame";

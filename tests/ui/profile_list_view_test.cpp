@@ -5,7 +5,7 @@
 #include "tests/ui/profile_list_fixture.h"
 
 #include "platform/thread.h"
-#include "ui/program_resources.h"
+#include "tests/ui/program_application.h"
 
 #include <QImage>
 
@@ -86,8 +86,7 @@ TEST_F(ProfileListTest, ImageListHoldsTwentyOnePicturesOfTheListSize) {
 }
 
 TEST_F(ProfileListTest, ProgramBitmapsFillEveryPictureButTheBlankOne) {
-  std::string error;
-  ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
+  ASSERT_TRUE(addProgramResources(resources_));
   view_->setUp();
   for (int i = 0; i < img::kCount; ++i) {
     SCOPED_TRACE("picture " + std::to_string(i) + " (bitmap " + std::to_string(kListBitmaps[i]) + ")");

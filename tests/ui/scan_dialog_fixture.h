@@ -16,8 +16,8 @@
 #include "tests/framework/framework_fixture.h"
 #include "tests/sim/notebook_builder.h"
 #include "tests/sim/sim_fixture.h"
+#include "tests/ui/program_application.h"
 #include "ui/animated_static.h"
-#include "ui/program_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -98,15 +98,9 @@ class InspectorTest : public ::testing::Test {
   void start(const std::string& toml, common::Language language = common::Language::English) {
     TearDown();  // a case of a table starts afresh (the old clock goes before the new one)
     book_ = std::make_unique<sim::test::Notebook>(toml);
-    std::string error;
-    ASSERT_TRUE(loadProgramResources(resources_, &error)) << error;
-    framework::ApplicationOptions o;
-    o.clock = &book_->clock;
-    o.trace = &book_->trace;
-    o.desktop = &book_->nb().desktop();
-    o.resources = &resources_;
-    o.language = language == common::Language::Korean ? 1042 : 1033;
-    app_ = std::make_unique<framework::Application>(o);
+    ASSERT_TRUE(makeProgramApplication(
+        {.clock = book_->clock, .trace = book_->trace, .desktop = book_->nb().desktop(), .language = language},
+        resources_, app_));
     catalogue_ = std::make_unique<common::MessageCatalogue>(language, noticeStyle_);
     templates_ = std::make_unique<common::DialogTemplateTable>(language);
     channel_ = std::make_unique<driver::DriverChannel>(driver::DriverChannel::Ports{
