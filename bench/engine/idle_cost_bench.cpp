@@ -12,48 +12,29 @@
 // Prints one line per thread and the totals; the project's goal for the program is at
 // most 0.7 wake-ups per second in all and at most 0.1 % of one core.
 
-#include "app/program_ports.h"
-#include "app/qrv3_app.h"
+#include "bench/engine/whole_program.h"
 #include "framework/application.h"
-#include "framework/resources.h"
 #include "platform/real_clock.h"
-#include "platform/registry.h"
-#include "platform/trace.h"
-#include "sim/scenario_parser.h"
-#include "sim/simulated_notebook.h"
-#include "ui/program_resources.h"
-
-#include <QApplication>
 
 #include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using namespace qrv;
+using bench::readFile;
 
 struct ThreadFigures {
   std::string name;
   uint64_t wakeups = 0;  // voluntary context switches
   uint64_t cpuNs = 0;
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 /// Every thread of this process by id.
 std::map<int, ThreadFigures> threadFigures() {
@@ -84,76 +65,42 @@ std::map<int, ThreadFigures> threadFigures() {
 int main(int argc, char** argv) {
   const double settleS = argc > 1 ? std::atof(argv[1]) : 20.0;
   const double windowS = argc > 2 ? std::atof(argv[2]) : 60.0;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int qtArgc = 1;
-  char name[] = "idle_cost_bench";
-  char* qtArgv[] = {name, nullptr};
-  QApplication qt(qtArgc, qtArgv);
-
-  std::string pattern = (std::filesystem::temp_directory_path() / "qrv-idle-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern;
-  std::string error;
-  sim::Scenario scenario;
-  if (!sim::ScenarioParser::parse(readFile(QRV_SCENARIO_DIR "/default.toml"), "default.toml", scenario, error)) {
-    std::fprintf(stderr, "idle_cost_bench: %s\n", error.c_str());
-    return 1;
+  bench::OffscreenQt qt("idle_cost_bench");
+  platform::RealClock clock;
+  platform::Clock::ThreadScope ui(clock, "ui");
+  bench::WholeProgram program("idle_cost_bench", clock, framework::LoopKind::Qt);
+  if (!program.buildNotebook("default.toml")) return 1;
+  std::set<int> machineThreads;
+  for (const auto& [tid, f] : threadFigures()) {
+    if (tid != ::gettid()) machineThreads.insert(tid);
   }
-  {
-    platform::RealClock clock;
-    platform::Clock::ThreadScope ui(clock, "ui");
-    platform::Trace trace(clock);
-    std::unique_ptr<platform::Registry> registry;
-    if (platform::Registry::open(dir, registry) != platform::ERROR_SUCCESS) return 1;
-    platform::HandleTable handles;
-    auto notebook = std::make_unique<sim::SimulatedNotebook>(scenario, clock, *registry, handles, trace);
-    std::set<int> machineThreads;
-    for (const auto& [tid, f] : threadFigures()) {
-      if (tid != ::gettid()) machineThreads.insert(tid);
-    }
-    framework::ResourceTable resources;
-    if (!ui::loadProgramResources(resources, &error)) return 1;
-    framework::ApplicationOptions o;
-    o.clock = &clock;
-    o.trace = &trace;
-    o.desktop = &notebook->desktop();
-    o.resources = &resources;
-    o.loop = framework::LoopKind::Qt;
-    framework::Application app(o);
-    app::ProgramPorts ports{clock, trace, *registry, handles, notebook->machineFacts(), notebook->deviceFiles(),
-                            notebook->serviceManager(), notebook->sessions(), notebook->displayDevices(),
-                            notebook->ipHelper(), notebook->bindingOrder(), notebook->commands(),
-                            notebook->spooler(), dir, "quorvane", dir};
-    auto program = std::make_unique<app::CQRV3App>(app, ports);
-    if (program->InitInstance() != app::StartResult::running) return 1;
-    app.runFor(static_cast<uint64_t>(settleS * 1000));
+  if (!program.prepareProgram() || !program.start()) return 1;
+  framework::Application& app = program.app();
+  app.runFor(static_cast<uint64_t>(settleS * 1000));
 
-    const auto before = threadFigures();
-    app.runFor(static_cast<uint64_t>(windowS * 1000));
-    const auto after = threadFigures();
+  const auto before = threadFigures();
+  app.runFor(static_cast<uint64_t>(windowS * 1000));
+  const auto after = threadFigures();
 
-    std::printf("idle cost over %.0f s (after %.0f s settling), default notebook, real clock\n", windowS, settleS);
-    std::printf("%-8s %-16s %-9s %10s %10s %9s\n", "tid", "thread", "part", "wakeups/s", "cpu ms", "cpu %");
-    double programWakes = 0, programCpuMs = 0, machineWakes = 0, machineCpuMs = 0;
-    for (const auto& [tid, a] : after) {
-      const auto b = before.find(tid);
-      const ThreadFigures start = b != before.end() ? b->second : ThreadFigures{};
-      const double wakes = static_cast<double>(a.wakeups - start.wakeups) / windowS;
-      const double cpuMs = static_cast<double>(a.cpuNs - start.cpuNs) / 1e6;
-      const bool machine = machineThreads.count(tid) != 0;
-      (machine ? machineWakes : programWakes) += wakes;
-      (machine ? machineCpuMs : programCpuMs) += cpuMs;
-      std::printf("%-8d %-16s %-9s %10.2f %10.2f %9.4f\n", tid, a.name.c_str(), machine ? "notebook" : "program",
-                  wakes, cpuMs, cpuMs / (windowS * 10.0));
-    }
-    std::printf("program:  %.2f wake-ups/s, %.2f ms CPU per minute, %.4f %% of one core (goal <= 0.7/s, <= 0.1 %%)\n",
-                programWakes, programCpuMs * 60.0 / windowS, programCpuMs / (windowS * 10.0));
-    std::printf("notebook: %.2f wake-ups/s, %.2f ms CPU per minute\n", machineWakes, machineCpuMs * 60.0 / windowS);
-    std::printf("monitor wake-up summaries in the trace:\n");
-    for (const std::string& l : trace.channel("monitor.wake")) std::printf("  %s\n", l.c_str());
-    program.reset();
+  std::printf("idle cost over %.0f s (after %.0f s settling), default notebook, real clock\n", windowS, settleS);
+  std::printf("%-8s %-16s %-9s %10s %10s %9s\n", "tid", "thread", "part", "wakeups/s", "cpu ms", "cpu %");
+  double programWakes = 0, programCpuMs = 0, machineWakes = 0, machineCpuMs = 0;
+  for (const auto& [tid, a] : after) {
+    const auto b = before.find(tid);
+    const ThreadFigures start = b != before.end() ? b->second : ThreadFigures{};
+    const double wakes = static_cast<double>(a.wakeups - start.wakeups) / windowS;
+    const double cpuMs = static_cast<double>(a.cpuNs - start.cpuNs) / 1e6;
+    const bool machine = machineThreads.count(tid) != 0;
+    (machine ? machineWakes : programWakes) += wakes;
+    (machine ? machineCpuMs : programCpuMs) += cpuMs;
+    std::printf("%-8d %-16s %-9s %10.2f %10.2f %9.4f\n", tid, a.name.c_str(), machine ? "notebook" : "program",
+                wakes, cpuMs, cpuMs / (windowS * 10.0));
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  std::printf("program:  %.2f wake-ups/s, %.2f ms CPU per minute, %.4f %% of one core (goal <= 0.7/s, <= 0.1 %%)\n",
+              programWakes, programCpuMs * 60.0 / windowS, programCpuMs / (windowS * 10.0));
+  std::printf("notebook: %.2f wake-ups/s, %.2f ms CPU per minute\n", machineWakes, machineCpuMs * 60.0 / windowS);
+  std::printf("monitor wake-up summaries in the trace:\n");
+  for (const std::string& l : program.trace().channel("monitor.wake")) std::printf("  %s\n", l.c_str());
+  program.stop();
   return 0;
 }

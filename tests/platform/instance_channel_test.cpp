@@ -24,8 +24,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrv::platform {
@@ -39,6 +42,20 @@ constexpr const char* kName = "The Program of QRV3";
 // A machine directory and a runtime directory of the test's own.
 class InstanceChannel : public ::testing::Test {
  protected:
+  /// Starts `listener` for kName in the test's machine directory (or in `dir`) with
+  /// `onRequest` and `commands`; a failure, with the reason, when it did not start.
+  /// The listener stays the test's, declared after what its handlers use.
+  ::testing::AssertionResult listen(
+      std::unique_ptr<InstanceListener>& listener,
+      std::function<void(InstanceListener::Request)> onRequest = [](InstanceListener::Request) {},
+      InstanceListener::Commands commands = {}, const std::string& dir = "") {
+    std::string why;
+    listener = InstanceListener::start(dir.empty() ? machine_.path() : dir, kName, std::move(onRequest), &why,
+                                       std::move(commands));
+    if (listener == nullptr) return ::testing::AssertionFailure() << "no listener: " << why;
+    return ::testing::AssertionSuccess();
+  }
+
   TempMachineDir machine_;
   TempMachineDir runtime_;
   RuntimeEnv env_{runtime_.path()};
@@ -46,10 +63,10 @@ class InstanceChannel : public ::testing::Test {
 
 TEST_F(InstanceChannel, ASecondInstanceReachesTheFirst) {
   std::atomic<int> requests{0};
-  auto listener = InstanceListener::start(machine_.path(), kName, [&](InstanceListener::Request r) {
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request r) {
     if (r == InstanceListener::Request::bringForward) ++requests;
-  });
-  ASSERT_NE(listener, nullptr);
+  }));
   // The request is acknowledged only after the callback ran, so no waiting is needed.
   EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
   EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
@@ -69,8 +86,8 @@ TEST_F(InstanceChannel, ASecondInstanceReachesTheFirst) {
 TEST_F(InstanceChannel, NobodyListeningMeansNoAnswer) {
   EXPECT_FALSE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
   {
-    auto listener = InstanceListener::start(machine_.path(), kName, [](InstanceListener::Request) {});
-    ASSERT_NE(listener, nullptr);
+    std::unique_ptr<InstanceListener> listener;
+    ASSERT_TRUE(listen(listener));
   }
   EXPECT_FALSE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward))
       << "a stopped listener removes its socket";
@@ -82,9 +99,8 @@ TEST_F(InstanceChannel, AMachineDirectoryOfAnyLengthHasASocketEverySpellingReach
   ASSERT_TRUE(std::filesystem::create_directories(deep));
   ASSERT_GT(deep.size(), sizeof(sockaddr_un::sun_path));
   std::atomic<int> requests{0};
-  std::string why;
-  auto listener = InstanceListener::start(deep, kName, [&](InstanceListener::Request) { ++requests; }, &why);
-  ASSERT_NE(listener, nullptr) << why;
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request) { ++requests; }, {}, deep));
   const std::string link = machine_.file("link");
   ASSERT_EQ(::symlink(deep.c_str(), link.c_str()), 0);
   for (const std::string& spelling : {deep, deep + "/", deep + "/.", link}) {
@@ -97,8 +113,8 @@ TEST_F(InstanceChannel, WithoutARuntimeDirectoryTheUsersPrivateOneServes) {
   TempMachineDir tmp;
   testing::ScopedEnv tmpdir("TMPDIR", tmp.path());
   RuntimeEnv none("");
-  auto listener = InstanceListener::start(machine_.path(), kName, [](InstanceListener::Request) {});
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener));
   const std::string path = InstanceListener::socketPath(machine_.path(), kName);
   EXPECT_EQ(path.rfind(RuntimeDirectory::privatePath(tmp.path()) + "/", 0), 0u) << path;
   EXPECT_TRUE(InstanceListener::send(machine_.path(), kName, InstanceListener::Request::bringForward));
@@ -130,13 +146,13 @@ TEST_F(InstanceChannel, AnAskerThatHangsUpBeforeTheAnswerLeavesTheListenerServin
   std::promise<void> asked, hungUp;
   std::shared_future<void> hungUpSeen = hungUp.get_future().share();
   std::atomic<int> requests{0};
-  auto listener = InstanceListener::start(machine_.path(), kName, [&](InstanceListener::Request) {
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request) {
     if (++requests == 1) {
       asked.set_value();
       hungUpSeen.wait();
     }
-  });
-  ASSERT_NE(listener, nullptr);
+  }));
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -177,9 +193,8 @@ TEST_F(InstanceChannel, ACommandFrameIsAnsweredAndARefusedOneIsDroppedUnanswered
                                         heard.push_back(request);
                                         return lengthFrame("re:" + request.substr(1));
                                       }};
-  auto listener = InstanceListener::start(
-      machine_.path(), kName, [](InstanceListener::Request) {}, nullptr, commands);
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [](InstanceListener::Request) {}, commands));
   struct Case {
     const char* what;
     std::string request;
@@ -211,8 +226,8 @@ TEST_F(InstanceChannel, WithoutACommandHandlerOrAListenerACommandGetsNoAnswer) {
   EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("list"), lengthByteRules(64), 5000,
                                           &answer),
             InstanceListener::CommandResult::noInstance);
-  auto listener = InstanceListener::start(machine_.path(), kName, [](InstanceListener::Request) {});
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener));
   EXPECT_EQ(InstanceListener::sendCommand(machine_.path(), kName, lengthFrame("list"), lengthByteRules(64), 5000,
                                           &answer),
             InstanceListener::CommandResult::noAnswer);
@@ -224,13 +239,12 @@ TEST_F(InstanceChannel, WithoutACommandHandlerOrAListenerACommandGetsNoAnswer) {
 TEST_F(InstanceChannel, APeerOfAnotherUserIsDroppedUnread) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
   std::atomic<int> forward{0}, commands{0};
-  auto listener = InstanceListener::start(
-      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr,
-      InstanceListener::Commands{lengthByteRules(64), [&](const std::string&) {
-                                   ++commands;
-                                   return lengthFrame("answer");
-                                 }});
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request) { ++forward; },
+                     InstanceListener::Commands{lengthByteRules(64), [&](const std::string&) {
+                                                  ++commands;
+                                                  return lengthFrame("answer");
+                                                }}));
   const std::string path = InstanceListener::socketPath(machine_.path(), kName);
   ASSERT_EQ(::chmod(runtime_.path().c_str(), 0711), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
@@ -354,9 +368,8 @@ class HeldCommands {
 TEST_F(InstanceChannel, OthersAreAnsweredWhileACommandWaitsAndEachAnswerFindsItsAsker) {
   HeldCommands held;
   std::atomic<int> forward{0};
-  auto listener = InstanceListener::start(
-      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr, held.commands());
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request) { ++forward; }, held.commands()));
   const HeldCommands::ReleaseAtEnd releaseAtEnd{held};
   const std::string dir = machine_.path();
   auto ask = [dir](const std::string& body) {
@@ -384,9 +397,8 @@ TEST_F(InstanceChannel, OthersAreAnsweredWhileACommandWaitsAndEachAnswerFindsIts
 TEST_F(InstanceChannel, AtTheCapAFurtherConnectionIsClosedUnreadUntilAPlaceFrees) {
   HeldCommands held;
   std::atomic<int> forward{0};
-  auto listener = InstanceListener::start(
-      machine_.path(), kName, [&](InstanceListener::Request) { ++forward; }, nullptr, held.commands());
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [&](InstanceListener::Request) { ++forward; }, held.commands()));
   const HeldCommands::ReleaseAtEnd releaseAtEnd{held};
   std::vector<int> inFlight;
   for (size_t i = 0; i < InstanceListener::kMaxConnections; ++i) {
@@ -436,9 +448,8 @@ TEST_F(InstanceChannel, StoppingEndsEveryConnectionInFlightAndLeavesNoThread) {
                                         changed.wait(g, [&] { return ownerStopping; });
                                         return lengthFrame("late");
                                       }};
-  auto listener = InstanceListener::start(
-      machine_.path(), kName, [](InstanceListener::Request) {}, nullptr, commands);
-  ASSERT_NE(listener, nullptr);
+  std::unique_ptr<InstanceListener> listener;
+  ASSERT_TRUE(listen(listener, [](InstanceListener::Request) {}, commands));
   struct StopAtEnd {
     std::unique_ptr<InstanceListener>& listener;
     std::mutex& lock;
