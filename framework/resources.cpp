@@ -339,7 +339,10 @@ bool ResourceTable::addPictures(const EmbeddedPicture* pictures, std::size_t cou
 }
 
 void ResourceTable::addBitmap(int id, const QImage& image) { bitmaps_[id] = image; }
-void ResourceTable::addIcon(int id, const QImage& image) { icons_[id].push_back(image); }
+void ResourceTable::addIcon(int id, const QImage& image) {
+  icons_[id].push_back(image);
+  madeIcons_.erase(id);
+}
 
 template <class T>
 static const T* pickLanguage(const std::multimap<int, T>& all, int id, uint16_t language) {
@@ -363,10 +366,12 @@ QImage ResourceTable::bitmap(int id) const {
 }
 
 QIcon ResourceTable::icon(int id) const {
+  if (auto made = madeIcons_.find(id); made != madeIcons_.end()) return made->second;
   auto it = icons_.find(id);
   if (it == icons_.end()) return QIcon();
   QIcon icon;
   for (const QImage& image : it->second) icon.addPixmap(QPixmap::fromImage(image));
+  madeIcons_.emplace(id, icon);
   return icon;
 }
 

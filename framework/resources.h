@@ -106,7 +106,9 @@ class ResourceTable {
   const MenuTemplate* menu(int id, uint16_t language) const;
   /// A bitmap; a null image when there is none.
   QImage bitmap(int id) const;
-  /// An icon with all its sizes; a null icon when there is none.
+  /// An icon with all its sizes; a null icon when there is none. The same icon each time
+  /// (made on first use, on the interface thread), so that what the painter scales and
+  /// caches for it is cached once (the tray's icon changes with every signal reading).
   QIcon icon(int id) const;
   /// The icon's picture nearest to `size` pixels; null when none.
   QImage iconImage(int id, int size) const;
@@ -121,6 +123,7 @@ class ResourceTable {
   std::multimap<int, MenuTemplate> menus_;
   std::map<int, QImage> bitmaps_;
   std::map<int, std::vector<QImage>> icons_;
+  mutable std::map<int, QIcon> madeIcons_;
 };
 
 /// An image list: equal pictures cut from bitmaps, with a transparent (mask) colour.

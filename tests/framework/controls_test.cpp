@@ -200,6 +200,32 @@ TEST_F(ControlsTest, ListViewRowsCellsSelectionAndSorting) {
   EXPECT_FALSE(list->setCell(5, 0, "x"));
 }
 
+// A cell's picture is one icon per picture of the list, however often the cell is set
+// again (the signal column changes every poll): a new icon each time gave Qt's painter a
+// new pixmap to scale and cache each time, and a day of polls filled the pixmap cache.
+TEST_F(ControlsTest, ListViewCellsShareOneIconPerPicture) {
+  auto* list = form_.controlAs<ListView>(1009);
+  ImageList pictures(16, 16);
+  pictures.add(resources_.bitmap(920));
+  ASSERT_GE(pictures.count(), 2);
+  list->setImageList(&pictures);
+  list->insertColumn(0, "", 22, Align::Centre);
+  list->insertColumn(1, "Profile Name", 164);
+  for (const char* name : {"Office", "Home"}) list->setCell(list->insertRow(-1, "", 1, 0), 1, name);
+  auto* tree = dynamic_cast<QTreeWidget*>(list->widget());
+  ASSERT_NE(tree, nullptr);
+  const auto key = [&](int row) { return tree->topLevelItem(row)->icon(0).cacheKey(); };
+  const qint64 first = key(0);
+  for (int i = 0; i < 3; ++i) list->setCell(0, 0, "", 1);
+  EXPECT_EQ(key(0), first) << "set again, the same picture keeps its icon";
+  EXPECT_EQ(key(1), first) << "another row with the same picture shares it";
+  list->setCell(1, 0, "", 0);
+  EXPECT_NE(key(1), first);
+  EXPECT_FALSE(tree->topLevelItem(1)->icon(0).isNull());
+  list->setCell(1, 0, "", -1);
+  EXPECT_TRUE(tree->topLevelItem(1)->icon(0).isNull());
+}
+
 TEST_F(ControlsTest, ListViewLabelTipsShowCutTextsAndScrollingBringsARowIntoView) {
   auto* list = form_.controlAs<ListView>(1009);
   list->insertColumn(0, "Name", 60);

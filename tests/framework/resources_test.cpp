@@ -93,6 +93,8 @@ TEST_F(DemoResourcesTest, ArtworkIsEmbeddedWithItsSizes) {
   EXPECT_EQ(resources_.iconImage(930, 32).size(), QSize(32, 32));
   EXPECT_EQ(resources_.iconImage(930, 16).size(), QSize(16, 16));
   EXPECT_FALSE(resources_.icon(931).isNull());
+  // One icon object however often it is asked for (so its scaled pictures are cached once).
+  EXPECT_EQ(resources_.icon(931).cacheKey(), resources_.icon(931).cacheKey());
   EXPECT_TRUE(resources_.bitmap(921).isNull());
   EXPECT_TRUE(resources_.icon(932).isNull());
 }
