@@ -589,6 +589,44 @@ TEST_F(CommandRunTest, AnExportBeyondTheFilesLimitTellsWhichProfilesItLeftOut) {
   EXPECT_NE(text.find("skipped Wired 257: a profile file holds at most 256 profiles"), std::string::npos) << text;
 }
 
+// A stored profile its own file text would not read back (here an 802.11a profile on a
+// 2.4 GHz channel, which the editor never stores) is left out as damaged and named, so
+// the file written still imports whole.
+TEST_F(CommandRunTest, AnExportLeavesOutAProfileItsFileWouldNotReadBack) {
+  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1")), StartResult::running);
+  declineConversion();
+  runFor(1000);
+  TearDown();
+  OwnStore own(dir_->path());
+  wipe(*own.store);
+  std::vector<profiles::ProfileRecord> records(2);
+  records[0].name = "Desk";
+  records[0].tcpip.dhcpIp = 1;
+  records[0].tcpip.dhcpDns = 1;
+  records[0].order = -1;
+  records[1].name = "Stray";
+  records[1].wireless.wireless = 1;
+  records[1].wireless.ssid = "lab";
+  records[1].wireless.networkType = profiles::kBandA;
+  records[1].wireless.frequencyKHz = 2412000;  // channel 1
+  records[1].tcpip.dhcpIp = 1;
+  records[1].tcpip.dhcpDns = 1;
+  records[1].order = 1;
+  ASSERT_TRUE(own.store->saveAll(records));
+  const ProfileFile file = gatherProfiles(*own.store, false);
+  ASSERT_EQ(file.profiles.size(), 1u);
+  EXPECT_EQ(file.profiles[0].record.name, "Desk");
+  EXPECT_EQ(file.damaged, (std::vector<std::string>{"Stray"}));
+  const std::string text = exportAnswer("f.toml", file, false, false).text;
+  EXPECT_NE(text.find("skipped Stray: its stored values cannot be read or are not a profile's"), std::string::npos)
+      << text;
+  ProfileFile back;
+  std::vector<FileProblem> problems;
+  EXPECT_TRUE(readProfileFile(writeProfileFile(file), back, problems));
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(back.profiles.size(), 1u);
+}
+
 TEST_F(CommandRunTest, ExportAndImportWorkOnTheStoreWithNoProgram) {
   ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1") + kMoreProfiles), StartResult::running);
   declineConversion();
