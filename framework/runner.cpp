@@ -141,7 +141,9 @@ std::string baseName(const char* path) {
 }
 
 void setUpTrace(Run& run) {
-  run.trace = std::make_unique<platform::Trace>(*run.clock);
+  // Only the last lines are kept (a scenario's seam may read them back at its end): a
+  // program left running for weeks does not grow with its trace. --trace prints them all.
+  run.trace = std::make_unique<platform::Trace>(*run.clock, Runner::kKeptTraceLines);
   if (!run.options.trace) return;
   run.trace->setSink([](const std::string& line) {
     std::fputs(line.c_str(), stdout);

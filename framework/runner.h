@@ -16,6 +16,7 @@
 #include "framework/runner_options.h"
 #include "framework/window_driver.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,9 @@ class Runner final : public ScreenshotRequests, public WindowActions {
 
   /// How long a headless run without --until lasts once the timeline has run out.
   static constexpr uint64_t kAfterTimelineMs = 60000;
+  /// How many of the run's latest trace lines stay in memory (a day of heavy churn
+  /// traces about 12 500; a quiet day about 1 500).
+  static constexpr size_t kKeptTraceLines = 20000;
 
   explicit Runner(const RunnerOptions& options) : options_(options) {}
   void requestScreenshot(const std::string& label) override;

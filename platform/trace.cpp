@@ -20,7 +20,7 @@ void appendHex(std::string& out, char c) {
 }
 }  // namespace
 
-Trace::Trace(Clock& clock) : clock_(clock) {}
+Trace::Trace(Clock& clock, size_t keepLines) : clock_(clock), keepLines_(keepLines) {}
 
 std::string Trace::escape(std::string_view text) {
   std::string out;
@@ -55,7 +55,10 @@ void Trace::add(std::string_view channel, std::string_view text) {
   std::string line;
   {
     std::lock_guard lk(mutex_);
-    entries_.push_back(e);
+    if (keepLines_ > 0) {
+      if (entries_.size() == keepLines_) entries_.pop_front();
+      entries_.push_back(e);
+    }
     sink = sink_;
     if (sink) line = format(e);
   }

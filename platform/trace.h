@@ -10,7 +10,10 @@
 
 #include "platform/clock.h"
 
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,14 +23,17 @@ namespace qrv::platform {
 
 class Trace {
  public:
-  /// A trace stamped with `clock`'s time. Lines are kept in memory; a sink, if set, also
-  /// receives each finished line (the runner prints them).
-  explicit Trace(Clock& clock);
+  static constexpr size_t kKeepAll = std::numeric_limits<size_t>::max();
+
+  /// A trace stamped with `clock`'s time. The last `keepLines` lines are kept in memory
+  /// (for the tests, which read them back); a sink, if set, also receives each finished
+  /// line (the runner prints them).
+  explicit Trace(Clock& clock, size_t keepLines = kKeepAll);
 
   /// Adds one event on `channel` ("window", "msgbox", "tray", "oid", "command", ...).
   void add(std::string_view channel, std::string_view text);
 
-  /// Every line so far, in order.
+  /// Every line kept, in order.
   std::vector<std::string> lines() const;
   /// Lines of one channel, without the time stamp: "channel: text".
   std::vector<std::string> channel(std::string_view channel) const;
@@ -47,8 +53,9 @@ class Trace {
   static std::string format(const Entry& e);
 
   Clock& clock_;
+  const size_t keepLines_;
   mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
+  std::deque<Entry> entries_;
   std::function<void(const std::string&)> sink_;
 };
 

@@ -22,6 +22,22 @@ TEST(Trace, LinesAreStampedWithClockTimeAndOneLineEach) {
   EXPECT_EQ(trace.channel("tray"), std::vector<std::string>{"tray: icon 173"});
 }
 
+// A trace that keeps only its last lines still hands every line to its sink; one that
+// keeps none (the runner's) only prints.
+TEST(Trace, KeepsOnlyItsLastLinesAndPassesEveryLineOn) {
+  VirtualClock clock;
+  for (const size_t keep : {size_t{0}, size_t{2}}) {
+    Trace trace(clock, keep);
+    std::vector<std::string> printed;
+    trace.setSink([&](const std::string& line) { printed.push_back(line); });
+    for (const char* text : {"one", "two", "three"}) trace.add("tray", text);
+    EXPECT_EQ(printed.size(), 3u) << keep;
+    const std::vector<std::string> lastTwo = {"tray: two", "tray: three"};
+    EXPECT_EQ(trace.channel("tray"), keep == 0 ? std::vector<std::string>{} : lastTwo) << keep;
+    EXPECT_EQ(trace.lines().size(), keep) << keep;
+  }
+}
+
 TEST(Trace, ControlBytesAreWrittenAsHexAndOtherBytesPassAsTheyAre) {
   struct Case {
     std::string in;
