@@ -102,6 +102,15 @@ class CommandRunTest : public StartupTest {
     view().engine().conversionPromptPending = false;
   }
 
+  /// Runs a program on the machine directory for a second and ends it: its store is
+  /// written and its mutex free, as an offline command finds them.
+  void runAndEndAProgram(const std::string& moreToml = "") {
+    ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1") + moreToml), StartResult::running);
+    declineConversion();
+    runFor(1000);
+    TearDown();
+  }
+
   /// Sends `words` from a thread of its own and returns at once; the program answers
   /// while this thread runs it.
   std::future<CommandAnswer> sendCommand(const std::vector<std::string>& words) {
@@ -171,6 +180,16 @@ struct OwnStore {
   std::unique_ptr<platform::DataProtection> protection;
   std::unique_ptr<profiles::ProfileStore> store;
 };
+
+/// A wired profile on DHCP, outside the order as such a profile stands.
+profiles::ProfileRecord wiredDhcp(std::string name) {
+  profiles::ProfileRecord r;
+  r.name = std::move(name);
+  r.tcpip.dhcpIp = 1;
+  r.tcpip.dhcpDns = 1;
+  r.order = -1;
+  return r;
+}
 
 TEST_F(CommandRunTest, ListShowsTheStoredProfilesWithTheirMarksAndNeverAKey) {
   ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1\nexclusive_mode = 1")), StartResult::running);
@@ -561,24 +580,16 @@ TEST_F(CommandRunTest, ImportKeepsOrReplacesAndTakesABadFileNotAtAll) {
   EXPECT_NE(error.find("never opens a FILE"), std::string::npos) << error;
 }
 
-// No program runs: export and import work on the machine directory's store, import
-// while holding the program's mutex; the FILE is written safely.
 // More sound profiles than a file holds: the first ones in the store's order go into the
 // file, the rest are told as over the limit (not as damaged, which they are not).
 TEST_F(CommandRunTest, AnExportBeyondTheFilesLimitTellsWhichProfilesItLeftOut) {
-  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1")), StartResult::running);
-  declineConversion();
-  runFor(1000);
-  TearDown();
+  runAndEndAProgram();
   OwnStore own(dir_->path());
   wipe(*own.store);
-  std::vector<profiles::ProfileRecord> records(kMaxFileProfiles + 2);
-  for (size_t i = 0; i < records.size(); ++i) {
+  std::vector<profiles::ProfileRecord> records;
+  for (size_t i = 0; i < kMaxFileProfiles + 2; ++i) {
     const std::string number = std::to_string(i);
-    records[i].name = "Wired " + std::string(3 - number.size(), '0') + number;
-    records[i].tcpip.dhcpIp = 1;
-    records[i].tcpip.dhcpDns = 1;
-    records[i].order = -1;  // a wired DHCP profile stands outside the order
+    records.push_back(wiredDhcp("Wired " + std::string(3 - number.size(), '0') + number));
   }
   ASSERT_TRUE(own.store->saveAll(records));
   const ProfileFile file = gatherProfiles(*own.store, false);
@@ -593,24 +604,14 @@ TEST_F(CommandRunTest, AnExportBeyondTheFilesLimitTellsWhichProfilesItLeftOut) {
 // 2.4 GHz channel, which the editor never stores) is left out as damaged and named, so
 // the file written still imports whole.
 TEST_F(CommandRunTest, AnExportLeavesOutAProfileItsFileWouldNotReadBack) {
-  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1")), StartResult::running);
-  declineConversion();
-  runFor(1000);
-  TearDown();
+  runAndEndAProgram();
   OwnStore own(dir_->path());
   wipe(*own.store);
-  std::vector<profiles::ProfileRecord> records(2);
-  records[0].name = "Desk";
-  records[0].tcpip.dhcpIp = 1;
-  records[0].tcpip.dhcpDns = 1;
-  records[0].order = -1;
-  records[1].name = "Stray";
+  std::vector<profiles::ProfileRecord> records{wiredDhcp("Desk"), wiredDhcp("Stray")};
   records[1].wireless.wireless = 1;
   records[1].wireless.ssid = "lab";
   records[1].wireless.networkType = profiles::kBandA;
   records[1].wireless.frequencyKHz = 2412000;  // channel 1
-  records[1].tcpip.dhcpIp = 1;
-  records[1].tcpip.dhcpDns = 1;
   records[1].order = 1;
   ASSERT_TRUE(own.store->saveAll(records));
   const ProfileFile file = gatherProfiles(*own.store, false);
@@ -627,11 +628,10 @@ TEST_F(CommandRunTest, AnExportLeavesOutAProfileItsFileWouldNotReadBack) {
   EXPECT_EQ(back.profiles.size(), 1u);
 }
 
+// No program runs: export and import work on the machine directory's store, import
+// while holding the program's mutex; the FILE is written safely.
 TEST_F(CommandRunTest, ExportAndImportWorkOnTheStoreWithNoProgram) {
-  ASSERT_EQ(start(commandNotebook(true, "manual_switch = 1") + kMoreProfiles), StartResult::running);
-  declineConversion();
-  runFor(1000);
-  TearDown();  // the program ends: its mutex is free
+  runAndEndAProgram(kMoreProfiles);
   const std::string dir = dir_->path(), keys = dir + "/keys.toml";
   std::string before;
   {
