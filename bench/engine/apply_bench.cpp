@@ -7,10 +7,8 @@
 // all threads) is our own overhead. Goal: at most 5 ms per apply.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,8 +26,7 @@
 #include "platform/registry.h"
 #include "platform/virtual_clock.h"
 #include "profiles/profile_store.h"
-#include "sim/scenario_parser.h"
-#include "sim/simulated_notebook.h"
+#include "bench/netconfig/notebook_world.h"
 
 using namespace qrv;
 
@@ -102,44 +99,27 @@ printer = "Office Laser"
 )";
 
 void BM_WirelessFixedAddressApply(benchmark::State& state) {
-  std::string dir = (std::filesystem::temp_directory_path() / "qrv-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
   {
-    platform::VirtualClock clock;
-    platform::Trace trace(clock);
-    platform::HandleTable handles;
-    std::unique_ptr<platform::Registry> registry;
-    std::unique_ptr<platform::DataProtection> protection;
-    platform::Registry::open(dir, registry);
-    platform::DataProtection::open(dir, protection);
-    sim::Scenario scenario;
-    std::string error;
-    if (!registry || !protection || !sim::ScenarioParser::parse(kScenario, "bench.toml", scenario, error)) {
-      state.SkipWithError(error.empty() ? "no registry or machine key" : error.c_str());
+    bench::NotebookWorld world(kScenario, true);
+    if (!world.ready) {
+      state.SkipWithError(world.error.c_str());
       return;
     }
-    sim::SimulatedNotebook notebook(scenario, clock, *registry, handles, trace, protection.get());
-    driver::DriverChannel channel(
-        driver::DriverChannel::Ports{clock, notebook.deviceFiles(), notebook.serviceManager(), handles});
-    if (!channel.open()) {
-      state.SkipWithError("driver channel");
-      return;
-    }
-    netconfig::AdapterTable table(netconfig::AdapterTable::Ports{channel, *registry, notebook.ipHelper(),
-                                                                notebook.bindingOrder(), trace,
-                                                                [](int n) { return std::to_string(n); }});
+    platform::VirtualClock& clock = world.clock;
+    platform::Trace& trace = world.trace;
+    platform::Registry& registry = *world.registry;
+    sim::SimulatedNotebook& notebook = *world.notebook;
+    driver::DriverChannel& channel = *world.channel;
+    netconfig::AdapterTable& table = *world.table;
     std::atomic<int32_t> noticeStyle{1};
     common::MessageCatalogue catalogue(common::Language::English, noticeStyle);
     engine::EngineState engineState(clock, table, catalogue, trace);
-    common::ProgramOptions options(*registry);
+    common::ProgramOptions options(registry);
     options.load();
     auto text = [&catalogue](int n) { return std::string(catalogue.text(n)); };
     profiles::ProfileStore store(profiles::ProfileStore::Ports{
-        .registry = *registry,
-        .protection = *protection,
+        .registry = registry,
+        .protection = *world.protection,
         .trace = &trace,
         .adapters = [&table] { return std::span<netconfig::AdapterEntry>(&table.at(0), table.count()); },
         .manualSwitch = &options.manualSwitch,
@@ -181,7 +161,7 @@ void BM_WirelessFixedAddressApply(benchmark::State& state) {
         channel, clock, worker, trace, random, exclusive, [&store] { store.markers().demoteActive(); },
         [](netconfig::AdapterEntry&) {}});
     tcpip = std::make_unique<netconfig::TcpipConfig>(netconfig::TcpipConfig::Ports{
-        *registry, notebook.ipHelper(), notebook.commands(), notebook.spooler(), clock, trace, worker,
+        registry, notebook.ipHelper(), notebook.commands(), notebook.spooler(), clock, trace, worker,
         channel.tcpipCancelEvent(), [&table](netconfig::AdapterEntry& e) { return table.readIpInfo(e); }, text,
         exclusive, [] { return false; }});
     table.discover();
@@ -203,8 +183,6 @@ void BM_WirelessFixedAddressApply(benchmark::State& state) {
     }
     worker.stop(platform::kInfinite);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_WirelessFixedAddressApply)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 

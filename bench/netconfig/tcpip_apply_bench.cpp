@@ -6,9 +6,7 @@
 // 5 ms goal.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,8 +17,7 @@
 #include "platform/ipv4_dword.h"
 #include "platform/registry.h"
 #include "platform/virtual_clock.h"
-#include "sim/scenario_parser.h"
-#include "sim/simulated_notebook.h"
+#include "bench/netconfig/notebook_world.h"
 
 using namespace qrv;
 
@@ -62,32 +59,19 @@ class QuietStatus final : public driver::AdapterStatus {
 };
 
 void BM_FixedAddressApply(benchmark::State& state) {
-  std::string dir = (std::filesystem::temp_directory_path() / "qrv-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
   {
-    platform::VirtualClock clock;
-    platform::Trace trace(clock);
-    platform::HandleTable handles;
-    std::unique_ptr<platform::Registry> registry;
-    platform::Registry::open(dir, registry);
-    sim::Scenario scenario;
-    std::string error;
-    if (!registry || !sim::ScenarioParser::parse(kScenario, "bench.toml", scenario, error)) {
-      state.SkipWithError(error.c_str());
+    bench::NotebookWorld world(kScenario, false);
+    if (!world.ready) {
+      state.SkipWithError(world.error.c_str());
       return;
     }
-    sim::SimulatedNotebook notebook(scenario, clock, *registry, handles, trace);
-    driver::DriverChannel channel(
-        driver::DriverChannel::Ports{clock, notebook.deviceFiles(), notebook.serviceManager(), handles});
-    netconfig::AdapterTable table(netconfig::AdapterTable::Ports{channel, *registry, notebook.ipHelper(),
-                                                                notebook.bindingOrder(), trace,
-                                                                [](int n) { return std::to_string(n); }});
+    platform::VirtualClock& clock = world.clock;
+    platform::Trace& trace = world.trace;
+    sim::SimulatedNotebook& notebook = *world.notebook;
+    netconfig::AdapterTable& table = *world.table;
     QuietStatus status;
     netconfig::TcpipConfig config(netconfig::TcpipConfig::Ports{
-        *registry, notebook.ipHelper(), notebook.commands(), notebook.spooler(), clock, trace, status, nullptr,
+        *world.registry, notebook.ipHelper(), notebook.commands(), notebook.spooler(), clock, trace, status, nullptr,
         [&table](netconfig::AdapterEntry& e) { return table.readIpInfo(e); }, [](int n) { return std::to_string(n); },
         [] { return true; }, [] { return false; }});
     clock.runFor(100);
@@ -106,8 +90,6 @@ void BM_FixedAddressApply(benchmark::State& state) {
       if (config.apply(eth, settings) != netconfig::kTcpipDone) state.SkipWithError("apply failed");
     }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_FixedAddressApply)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
