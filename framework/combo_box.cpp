@@ -30,8 +30,8 @@ void ComboBox::rebuild() {
   combo->clear();
   if (images_) combo->setIconSize(QSize(images_->width(), images_->height()));
   for (const Item& item : items_) {
-    const QImage picture = images_ ? images_->image(item.image) : QImage();
-    if (!picture.isNull()) combo->addItem(QIcon(QPixmap::fromImage(picture)), QString::fromStdString(item.text));
+    const QIcon icon = images_ ? images_->icon(item.image) : QIcon();
+    if (!icon.isNull()) combo->addItem(icon, QString::fromStdString(item.text));
     else combo->addItem(QString::fromStdString(item.text));
   }
   combo->setCurrentIndex(selection_);

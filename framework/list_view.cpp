@@ -138,20 +138,9 @@ void ListView::refreshRow(int row) {
     const Cell cell = c < r.cells.size() ? r.cells[c] : Cell{};
     item->setText(static_cast<int>(c), QString::fromStdString(cell.text));
     item->setTextAlignment(static_cast<int>(c), toQt(columns_[c].align));
-    item->setIcon(static_cast<int>(c), iconOf(cell.image));
+    item->setIcon(static_cast<int>(c), images_ ? images_->icon(cell.image) : QIcon());
     item->setToolTip(static_cast<int>(c), QString::fromStdString(cellTip(row, static_cast<int>(c))));
   }
-}
-
-QIcon ListView::iconOf(int image) {
-  if (!images_ || image < 0 || image >= images_->count()) return QIcon();
-  if (icons_.size() < static_cast<size_t>(images_->count())) icons_.resize(static_cast<size_t>(images_->count()));
-  QIcon& icon = icons_[static_cast<size_t>(image)];
-  if (icon.isNull()) {
-    const QImage picture = images_->image(image);
-    if (!picture.isNull()) icon = QIcon(QPixmap::fromImage(picture));
-  }
-  return icon;
 }
 
 std::string ListView::cellTip(int row, int column) const {
@@ -484,7 +473,6 @@ void ListView::setRedraw(bool on) {
 void ListView::setImageList(const ImageList* images) {
   onUi([&] {
     images_ = images;
-    icons_.clear();
     rebuild();
   });
 }

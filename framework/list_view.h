@@ -9,8 +9,6 @@
 #include "framework/canvas.h"
 #include "framework/control.h"
 
-#include <QIcon>
-
 #include <functional>
 #include <vector>
 
@@ -125,8 +123,6 @@ class ListView : public Control {
   };
   void rebuild();
   void refreshRow(int row);
-  /// The icon of picture `image`; a null icon for none.
-  QIcon iconOf(int image);
   void refreshHeader();
   std::string cellTip(int row, int column) const;
   void userSelectionChanged();
@@ -141,10 +137,6 @@ class ListView : public Control {
   bool syncing_ = false;
   bool labelTips_ = false;
   const ImageList* images_ = nullptr;
-  /// One icon per picture of `images_`, made on first use: a cell shows the same icon
-  /// object every time, so the painter's scaled copies are cached once per picture
-  /// rather than once per refresh (which filled the process's pixmap cache over a day).
-  std::vector<QIcon> icons_;
   CellPainter painter_;
 };
 

@@ -417,4 +417,12 @@ QImage ImageList::image(int index) const {
   return images_[static_cast<size_t>(index)];
 }
 
+QIcon ImageList::icon(int index) const {
+  if (index < 0 || index >= count()) return QIcon();
+  icons_.resize(images_.size());
+  QIcon& made = icons_[static_cast<size_t>(index)];
+  if (made.isNull()) made = QIcon(QPixmap::fromImage(images_[static_cast<size_t>(index)]));
+  return made;
+}
+
 }  // namespace qrv::framework

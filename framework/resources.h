@@ -135,6 +135,10 @@ class ImageList {
   int count() const { return static_cast<int>(images_.size()); }
   /// The picture with the mask colour transparent; null for a bad index.
   QImage image(int index) const;
+  /// The picture as an icon, the same icon each time (made on first use, on the
+  /// interface thread): what the painter scales and caches for a picture is cached once,
+  /// however often a list cell or combo item shows it again. Null for a bad index.
+  QIcon icon(int index) const;
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -143,6 +147,7 @@ class ImageList {
   int height_;
   Rgb mask_;
   std::vector<QImage> images_;
+  mutable std::vector<QIcon> icons_;
 };
 
 /// Parses the name of a control kind ("static", "button", ...).

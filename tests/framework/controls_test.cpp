@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QComboBox>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -148,6 +149,14 @@ TEST_F(ControlsTest, ComboItemsWithDataAndPictures) {
   EXPECT_EQ(combo->selection(), 0);
   EXPECT_FALSE(combo->setSelection(5));
   EXPECT_FALSE(combo->removeItem(9));
+  // Every change builds the items again; a picture keeps its one icon (see the list's).
+  auto* qt = dynamic_cast<QComboBox*>(combo->widget());
+  ASSERT_NE(qt, nullptr);
+  const qint64 wireless = qt->itemIcon(0).cacheKey();
+  EXPECT_FALSE(qt->itemIcon(0).isNull());
+  combo->addItem("Wireless LAN Card 2", 0xC3, 1);
+  EXPECT_EQ(qt->itemIcon(0).cacheKey(), wireless);
+  EXPECT_EQ(qt->itemIcon(2).cacheKey(), wireless);
 }
 
 TEST_F(ControlsTest, ListViewRowsCellsSelectionAndSorting) {
