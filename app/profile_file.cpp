@@ -44,14 +44,6 @@ bool hasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// Names compare as the registry compares key names: ASCII letters without case.
-bool sameKeyName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return fold(x) == fold(y);
-         });
-}
-
 void readName(tomlread::TomlFields& f, FileProfile& p) {
   f.require("name");
   std::string name;
@@ -239,7 +231,7 @@ void readProfiles(tomlread::TomlFields& top, const toml::table& root, ProfileFil
     p.line = static_cast<uint32_t>(list->get(index)->source().begin.line);
     readProfile(f, p);
     for (const FileProfile& other : out.profiles) {
-      if (!p.record.name.empty() && sameKeyName(other.record.name, p.record.name)) {
+      if (!p.record.name.empty() && profiles::sameProfileName(other.record.name, p.record.name)) {
         f.fail("name", "profile \"" + p.record.name + "\" is in the file twice (first on line " +
                            std::to_string(other.line) + ")");
         break;

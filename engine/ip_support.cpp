@@ -2,6 +2,7 @@
 
 #include "engine/engine_objects.h"
 #include "netconfig/adapter_table.h"
+#include "profiles/profile_checks.h"
 #include "profiles/profile_key.h"
 #include "profiles/registry_layout.h"
 
@@ -17,8 +18,6 @@ constexpr int kMsgDamaged = 11;
 constexpr int kMsgAddressTaken = 42;
 constexpr int kMsgResettingOther = 108;
 constexpr uint32_t kNoOrderYet = 0x7FFFFFFFu;
-constexpr uint32_t kSsidBytes = 32;
-constexpr uint32_t kPrinterBytes = 511;
 
 // Whether profile key `key` fits the network `a` has joined and orders at or before
 // `bestOrder`; reads in the order the choice tests, so a profile is skipped at its first
@@ -31,7 +30,7 @@ bool fits(const profiles::OpenKey& key, const AdapterEntry& a, uint32_t bestOrde
   if (!construct || *construct == 1) return false;
   const auto stored = key.dword(value::kOrder);
   if (!stored || *stored > bestOrder) return false;
-  const auto name = key.text(value::kSsid, kSsidBytes);
+  const auto name = key.text(value::kSsid, profiles::kMaxSsidBytes);
   const auto ibss = key.dword(value::kIbss);
   const auto band = key.dword(value::kBand);
   if (!name || !ibss || !band) return false;
@@ -136,7 +135,7 @@ IpSupport::Read IpSupport::readSettings(AdapterEntry& a, const std::string& name
   out.gateway = *gateway;
   out.dns1 = *dns1;
   out.dns2 = *dns2;
-  out.printer = key.text(value::kPrinter, kPrinterBytes).value_or("");
+  out.printer = key.text(value::kPrinter, profiles::kMaxPrinterBytes).value_or("");
   return Read::ok;
 }
 

@@ -1,5 +1,6 @@
 #include "profiles/profile_checks.h"
 
+#include "platform/registry_tree.h"
 #include "profiles/registry_layout.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ NameProblem nameProblem(std::string_view name) {
   if (name.find_first_not_of(' ') == std::string_view::npos) return NameProblem::onlySpaces;
   return NameProblem::none;
 }
+
+bool sameProfileName(std::string_view a, std::string_view b) { return platform::regtree::compareNames(a, b) == 0; }
 
 std::span<const uint32_t> channelsOfBand(uint32_t band) {
   if (band == kBandA) return kChannelsA;

@@ -32,6 +32,9 @@ enum class NameProblem {
   onlySpaces,  ///< it names nothing a user can see
 };
 NameProblem nameProblem(std::string_view name);
+/// Whether two profile names name the same profile: the registry compares key names
+/// without regard to ASCII letter case.
+bool sameProfileName(std::string_view a, std::string_view b);
 
 /// The channels a band's profile may use (802.11a: 36 ... 161; b and g: 1 to 14).
 std::span<const uint32_t> channelsOfBand(uint32_t band);

@@ -1,6 +1,7 @@
 #include "profiles/profile_store.h"
 
 #include "platform/utf8.h"
+#include "profiles/profile_checks.h"
 #include "profiles/profile_key.h"
 
 #include <cstring>
@@ -12,21 +13,8 @@ using netconfig::AdapterEntry;
 
 namespace {
 
-constexpr uint32_t kSsidBytes = 32;
-constexpr uint32_t kPrinterBytes = 511;
-constexpr size_t kKeyTextBytes = 31;
 
 uint32_t defaultFrequency(uint32_t band) { return band == kBandA ? kDefaultFrequencyA : kDefaultFrequency; }
-
-// Names compare as the registry compares key names: ASCII letters without case.
-bool sameKeyName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool usableName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxNameBytes && name.find('\\') == std::string_view::npos &&
@@ -67,7 +55,7 @@ std::optional<std::string> ProfileStore::readKeyData(const OpenKey& key) const {
   // A value that does not unprotect is the plain key text of an earlier version.
   if (!ports_.protection.unprotect(stored->data(), stored->size(), plain)) plain = *stored;
   const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
-  return cutUtf8(text.substr(0, text.find('\0')), kKeyTextBytes);
+  return cutUtf8(text.substr(0, text.find('\0')), kMaxKeyBytes);
 }
 
 int ProfileStore::readForApply(std::string_view name, const AdapterEntry& adapter, ProfileRecord& out) const {
@@ -83,7 +71,7 @@ int ProfileStore::readForApply(std::string_view name, const AdapterEntry& adapte
   AdapterEntry& w = out.wireless;
   w.wireless = *nic;
   if (*nic == 1) {
-    const auto ssid = key.text(value::kSsid, kSsidBytes);
+    const auto ssid = key.text(value::kSsid, kMaxSsidBytes);
     const auto construct = key.dword(value::kConstructAdhoc);
     const auto ibss = key.dword(value::kIbss);
     const auto band = key.dword(value::kBand);
@@ -112,7 +100,7 @@ int ProfileStore::readForApply(std::string_view name, const AdapterEntry& adapte
   t.gateway = key.dword(value::kGateway).value_or(0);
   t.dns1 = key.dword(value::kDns1).value_or(0);
   t.dns2 = key.dword(value::kDns2).value_or(0);
-  t.printer = key.text(value::kPrinter, kPrinterBytes).value_or("");
+  t.printer = key.text(value::kPrinter, kMaxPrinterBytes).value_or("");
   return 0;
 }
 
@@ -126,7 +114,7 @@ ListRead ProfileStore::readForList(std::string_view name, uint32_t kind, ListVal
   out.wireless = *nic;
   out.order = key.dword(value::kOrder).value_or(kOrderAfterAll);
   if (*nic == 1) {
-    const auto ssid = key.text(value::kSsid, kSsidBytes);
+    const auto ssid = key.text(value::kSsid, kMaxSsidBytes);
     const auto construct = key.dword(value::kConstructAdhoc);
     const auto ibss = key.dword(value::kIbss);
     const auto band = key.dword(value::kBand);
@@ -194,7 +182,7 @@ void ProfileStore::readTcpipValues(const OpenKey& key, TcpipSettings& t) {
   t.gateway = key.dword(value::kGateway).value_or(0);
   t.dns1 = key.dword(value::kDns1).value_or(0);
   t.dns2 = key.dword(value::kDns2).value_or(0);
-  t.printer = key.text(value::kPrinter, kPrinterBytes).value_or("");
+  t.printer = key.text(value::kPrinter, kMaxPrinterBytes).value_or("");
 }
 
 int32_t ProfileStore::readOrder(std::string_view name) const {
@@ -223,6 +211,16 @@ void ProfileStore::forgetInUseName(std::string_view name) {
   }
 }
 
+bool ProfileStore::rewriteProfile(HKEY root, const ProfileRecord& r) const {
+  // The old key goes first, so that only the values written now remain.
+  Registry& reg = ports_.registry;
+  HKEY key = 0;
+  const bool ok = removeKey(reg, root, r.name) &&
+                  reg.createChildKey(root, r.name, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS && writeProfile(key, r);
+  if (key != 0) reg.closeKey(key);
+  return ok;
+}
+
 bool ProfileStore::writeProfile(HKEY key, const ProfileRecord& r) const {
   Registry& reg = ports_.registry;
   const AdapterEntry& w = r.wireless;
@@ -246,7 +244,7 @@ bool ProfileStore::writeProfile(HKEY key, const ProfileRecord& r) const {
          setDword(reg, key, value::kSwitch, r.autoSwitch);
   }
   const TcpipSettings& t = r.tcpip;
-  const std::string printer = cutUtf8(t.printer, kPrinterBytes);
+  const std::string printer = cutUtf8(t.printer, kMaxPrinterBytes);
   return ok && setDword(reg, key, value::kDhcpIp, t.dhcpIp) && setDword(reg, key, value::kDhcpDns, t.dhcpDns) &&
          setDword(reg, key, value::kIp, t.ip) && setDword(reg, key, value::kSubnet, t.subnet) &&
          setDword(reg, key, value::kGateway, t.gateway) && setDword(reg, key, value::kDns1, t.dns1) &&
@@ -267,17 +265,12 @@ ProfileStore::SaveResult ProfileStore::save(ProfileRecord& r) {
   if (!usableName(r.name)) return SaveResult::writeFailed;
 
   Registry& reg = ports_.registry;
-  const bool renamed = !isNew && !r.previousName.empty() && !sameKeyName(r.previousName, r.name);
+  const bool renamed = !isNew && !r.previousName.empty() && !sameProfileName(r.previousName, r.name);
   Registry::Transaction tx(reg);
   const HKEY root = tx.ok() ? openRootKey(reg, KEY_ALL_ACCESS, true) : 0;
   if (root == 0) return SaveResult::writeFailed;
-  // The old key goes first, so that only the values written now remain; inside the
-  // transaction nobody sees the moment between.
-  bool ok = removeKey(reg, root, r.name) && (!renamed || removeKey(reg, root, r.previousName));
-  HKEY key = 0;
-  ok = ok && reg.createChildKey(root, r.name, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS;
-  ok = ok && writeProfile(key, r);
-  if (key != 0) reg.closeKey(key);
+  // Inside the transaction nobody sees the moment between the old keys and the new.
+  bool ok = (!renamed || removeKey(reg, root, r.previousName)) && rewriteProfile(root, r);
   const bool followActive = (r.editMode & kEditActive) != 0;
   ok = ok && (!followActive || ProfileMarkers::writeMarkerValue(reg, root, value::kActiveProfile, r.name));
   reg.closeKey(root);
@@ -298,13 +291,7 @@ bool ProfileStore::saveAll(const std::vector<ProfileRecord>& records) {
   const HKEY root = tx.ok() ? openRootKey(reg, KEY_ALL_ACCESS, true) : 0;
   if (root == 0) return false;
   bool ok = true;
-  for (size_t i = 0; ok && i < records.size(); ++i) {
-    HKEY key = 0;
-    ok = removeKey(reg, root, records[i].name) &&
-         reg.createChildKey(root, records[i].name, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS &&
-         writeProfile(key, records[i]);
-    if (key != 0) reg.closeKey(key);
-  }
+  for (size_t i = 0; ok && i < records.size(); ++i) ok = rewriteProfile(root, records[i]);
   reg.closeKey(root);
   if (!ok || tx.commit() != ERROR_SUCCESS) return false;  // rolled back: nothing changed
   for (const ProfileRecord& r : records) {

@@ -246,6 +246,8 @@ class ProfileStore {
   static void readTcpipValues(const class OpenKey& key, TcpipSettings& out);
   bool manualMode() const;
   bool writeProfile(platform::HKEY key, const ProfileRecord& record) const;
+  /// The profile's key under `root` written afresh (removed, made, filled).
+  bool rewriteProfile(platform::HKEY root, const ProfileRecord& record) const;
 
   Ports ports_;
   ProfileMarkers markers_;
